@@ -1,0 +1,4 @@
+// Host declarations: files operations.
+#pragma once
+
+#include "base.h"

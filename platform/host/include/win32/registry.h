@@ -1,0 +1,4 @@
+// Host declarations: registry operations.
+#pragma once
+
+#include "base.h"

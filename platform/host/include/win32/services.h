@@ -1,0 +1,4 @@
+// Host declarations: services operations.
+#pragma once
+
+#include "base.h"

@@ -1,0 +1,4 @@
+// Host declarations: spooler operations.
+#pragma once
+
+#include "base.h"

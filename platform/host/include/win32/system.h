@@ -1,0 +1,4 @@
+// Host declarations: system operations.
+#pragma once
+
+#include "base.h"

@@ -1,0 +1,4 @@
+// Host declarations: windows operations.
+#pragma once
+
+#include "base.h"

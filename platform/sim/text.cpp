@@ -1,0 +1,88 @@
+#include "text.h"
+
+#include <cstring>
+
+namespace vsim {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string ToLower(std::string s) {
+    for (char& c : s) c = AsciiLower(c);
+    return s;
+}
+
+std::string ToUpper(std::string s) {
+    for (char& c : s) c = AsciiUpper(c);
+    return s;
+}
+
+bool EqualsCi(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool StartsWithCi(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && EqualsCi(text.substr(0, prefix.size()), prefix);
+}
+
+bool CiLess::operator()(const std::string& a, const std::string& b) const {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        char x = AsciiLower(a[i]), y = AsciiLower(b[i]);
+        if (x != y) return (unsigned char)x < (unsigned char)y;
+    }
+    return a.size() < b.size();
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t pos = text.find(sep, start);
+        if (pos == std::string::npos) {
+            out.push_back(text.substr(start));
+            return out;
+        }
+        out.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+}
+
+size_t CopyOut(const std::string& text, char* buffer, size_t size) {
+    if (!buffer || size == 0) return 0;
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return n;
+}
+
+static bool MatchFrom(const char* p, const char* n) {
+    for (; *p; ++p) {
+        if (*p == '*') {
+            while (p[1] == '*') ++p;
+            if (!p[1]) return true;
+            for (const char* s = n; *s; ++s)
+                if (MatchFrom(p + 1, s)) return true;
+            return MatchFrom(p + 1, n + std::strlen(n));
+        }
+        if (!*n) return false;
+        if (*p != '?' && AsciiLower(*p) != AsciiLower(*n)) return false;
+        ++n;
+    }
+    return *n == 0;
+}
+
+bool MatchPattern(const std::string& pattern, const std::string& name) {
+    // "*.*" and "*" match every name, also names without a dot, as on Windows.
+    if (pattern == "*.*" || pattern == "*") return true;
+    std::string pat = pattern;
+    // A trailing ".*" also matches names without an extension.
+    if (pat.size() > 2 && pat.compare(pat.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+        return MatchFrom(pat.substr(0, pat.size() - 2).c_str(), name.c_str());
+    return MatchFrom(pat.c_str(), name.c_str());
+}
+
+}  // namespace vsim

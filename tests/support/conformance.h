@@ -1,0 +1,31 @@
+// Base of the conformance tests. On the host build every test starts on a fresh
+// simulated machine; on Windows (and Wine) the tests run on the real system and
+// clean up what they create.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win.h"
+
+class Conformance : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A directory of this test's own, created empty (removed with its content at the end).
+    const std::string& Scratch();
+    // A registry path under HKEY_CURRENT_USER of this test's own (removed at the end).
+    const std::string& ScratchKey();
+
+private:
+    std::string scratch_;
+    std::string scratchKey_;
+};
+
+// True when the Windows build runs under Wine. Where Wine answers differently from
+// documented Windows behaviour, a test states both and checks the one that applies.
+bool RunningUnderWine();
+// True on the host build (the simulated machine).
+bool RunningOnHost();
