@@ -13,6 +13,10 @@ struct HandleObject {
     virtual ~HandleObject() = default;
 };
 
+// Objects that CloseHandle closes (files, searches are not: FindClose; keys, printers
+// and service handles have their own close functions too).
+struct KernelObject : HandleObject {};
+
 class HandleTable {
 public:
     // Stores the object and returns its handle value (never 0, never -1,
