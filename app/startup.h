@@ -3,6 +3,23 @@
 
 #include "platform/win.h"
 
-// Runs the program for one command line (without the program path) and returns the
-// process exit code.
+// Printer-model variant chosen on the command line: 0 none, 1 "/RL", 2 "/A3", 3 "/A4".
+extern int g_ModelVariant;
+
+// Window class of the main window, by which a second start finds the first.
+constexpr const char kMainWindowClass[] = "VLMUninstallWindowClass__";
+
+// The model variant an argument string selects (exact characters, anywhere in it).
+int ModelVariantFromArguments(LPCSTR arguments);
+// Whether the argument string asks for the spooler-restart mode.
+bool IsRestartSpoolerMode(LPCSTR arguments);
+// Restarts the print spooler and removes the pending RunOnce entry.
+void RunRestartSpoolerMode();
+
+// Runs the program for one argument string (the command line without the program
+// path) and returns the process exit code.
 int RunProgram(HINSTANCE instance, LPCSTR arguments);
+
+// The normal mode's main window, run as a modal dialog; returns its result, or -1 when
+// it cannot be created.
+INT_PTR RunMainWindow(HINSTANCE instance);
