@@ -1,19 +1,82 @@
 // The service control manager: services with state, start type and deletion mark.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
+
+#include "text.h"
 
 namespace vsim {
 
 struct Machine;
 
+// Service states and start types with their documented values.
+constexpr uint32_t kServiceStopped = 1;
+constexpr uint32_t kServiceRunning = 4;
+constexpr uint32_t kServicePaused = 7;
+constexpr uint32_t kStartBoot = 0;
+constexpr uint32_t kStartSystem = 1;
+constexpr uint32_t kStartAuto = 2;
+constexpr uint32_t kStartDemand = 3;
+constexpr uint32_t kStartDisabled = 4;
+constexpr uint32_t kServiceOwnProcess = 0x10;
+constexpr uint32_t kServiceShareProcess = 0x20;
+
+struct Service {
+    std::string displayName;
+    std::string binaryPath;
+    uint32_t type = kServiceOwnProcess;
+    uint32_t startType = kStartDemand;
+    // kServiceStopped, kServiceRunning or kServicePaused. State changes are
+    // immediate: a stop or start request completes before its call returns.
+    uint32_t state = kServiceStopped;
+    // Whether the service takes the stop control (a service that does not
+    // answers ControlService with 1052).
+    bool acceptsStop = true;
+    // Names of the services this one needs running.
+    std::vector<std::string> dependencies;
+    // DeleteService was called: the service goes once it is stopped and its
+    // last handle is closed.
+    bool markedForDelete = false;
+    // Handles open on this service; program state, not saved.
+    int openHandles = 0;
+};
+
 struct ServicesState {
+    std::map<std::string, Service, CiLess> services;
+
+    // --- Builders and queries for tests and other areas. ---
+
+    // Adds or replaces a service.
+    Service& Add(const std::string& name, uint32_t state = kServiceStopped, uint32_t startType = kStartDemand,
+                 std::vector<std::string> dependencies = {});
+    Service* Find(const std::string& name);
+    const Service* Find(const std::string& name) const;
+    bool Exists(const std::string& name) const { return Find(name) != nullptr; }
+    bool IsRunning(const std::string& name) const;
+    // Sets the state of an existing service (a stopped service that is marked
+    // for deletion and has no open handle goes).
+    void SetState(const std::string& name, uint32_t state);
+    // Removes the services that are marked for deletion, stopped and no longer open.
+    void Reap();
+    // Names of the running services that depend on this one.
+    std::vector<std::string> RunningDependents(const std::string& name) const;
 };
 
 void to_json(nlohmann::json& j, const ServicesState& s);
+// A service given as null is removed; a partial service object changes only the
+// fields it names.
 void from_json(const nlohmann::json& j, ServicesState& s);
 
 // Fills the state of a freshly installed machine (called by Machine::Fresh).
 void SeedFresh(Machine& m, ServicesState& s);
+
+// Machine facts the service control manager depends on.
+bool SvcIsNt(const Machine& m);
+bool SvcIsAdministrator(const Machine& m);
 
 }  // namespace vsim

@@ -1,0 +1,172 @@
+// The service control manager as the program relies on it: opening the manager and
+// the "Spooler" service, its status, the errors for missing services and missing
+// rights, and the life of a deleted service. The spooler itself is never stopped; the
+// deletion test uses a service of its own that it never starts.
+#include <string>
+
+#include "support/conformance.h"
+
+namespace {
+
+class ServicesTest : public Conformance {
+protected:
+    void TearDown() override {
+        if (service_) CloseServiceHandle(service_);
+        if (manager_) CloseServiceHandle(manager_);
+        Conformance::TearDown();
+    }
+
+    SC_HANDLE Manager(DWORD access = SC_MANAGER_CONNECT) {
+        if (manager_) CloseServiceHandle(manager_);
+        manager_ = OpenSCManagerA(nullptr, nullptr, access);
+        return manager_;
+    }
+
+    SC_HANDLE manager_ = nullptr;
+    SC_HANDLE service_ = nullptr;
+};
+
+TEST_F(ServicesTest, SpoolerOpensAndReportsItsStatus) {
+    ASSERT_NE(nullptr, Manager()) << GetLastError();
+    service_ = OpenServiceA(manager_, "Spooler", SERVICE_QUERY_STATUS);
+    ASSERT_NE(nullptr, service_) << GetLastError();
+    SERVICE_STATUS status = {};
+    ASSERT_TRUE(QueryServiceStatus(service_, &status)) << GetLastError();
+    EXPECT_NE(0u, status.dwServiceType & SERVICE_WIN32_OWN_PROCESS);
+    if (RunningUnderWine()) {
+        // Wine's spooler calls do not go through the service, which stays stopped
+        // until something starts it.
+        EXPECT_TRUE(status.dwCurrentState == SERVICE_RUNNING || status.dwCurrentState == SERVICE_STOPPED)
+            << status.dwCurrentState;
+    } else {
+        EXPECT_EQ(DWORD(SERVICE_RUNNING), status.dwCurrentState);
+        EXPECT_NE(0u, status.dwControlsAccepted & SERVICE_ACCEPT_STOP);
+    }
+    // The names of services compare without regard to case.
+    SC_HANDLE again = OpenServiceA(manager_, "sPOOLER", SERVICE_QUERY_STATUS);
+    EXPECT_NE(nullptr, again);
+    if (again) CloseServiceHandle(again);
+}
+
+TEST_F(ServicesTest, OpenServiceErrors) {
+    ASSERT_NE(nullptr, Manager()) << GetLastError();
+    const struct {
+        const char* name;
+        DWORD error;
+    } cases[] = {
+        {"VuinstNoSuchService", ERROR_SERVICE_DOES_NOT_EXIST},
+        {"", ERROR_INVALID_NAME},
+        {nullptr, ERROR_INVALID_ADDRESS},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0xdead);
+        EXPECT_EQ(nullptr, OpenServiceA(manager_, c.name, SERVICE_QUERY_STATUS)) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(c.error, GetLastError()) << (c.name ? c.name : "(null)");
+    }
+    SetLastError(0xdead);
+    EXPECT_EQ(nullptr, OpenServiceA(nullptr, "Spooler", SERVICE_QUERY_STATUS));
+    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
+    SetLastError(0xdead);
+    EXPECT_FALSE(CloseServiceHandle(nullptr));
+    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
+}
+
+TEST_F(ServicesTest, OpenSCManagerChecksTheDatabaseName) {
+    const struct {
+        const char* database;
+        DWORD error;
+    } cases[] = {{"ServicesFailed", ERROR_DATABASE_DOES_NOT_EXIST}, {"VuinstNoDatabase", ERROR_INVALID_NAME}};
+    for (const auto& c : cases) {
+        SetLastError(0xdead);
+        EXPECT_EQ(nullptr, OpenSCManagerA(nullptr, c.database, SC_MANAGER_CONNECT)) << c.database;
+        EXPECT_EQ(c.error, GetLastError()) << c.database;
+    }
+    SC_HANDLE active = OpenSCManagerA(nullptr, "ServicesActive", SC_MANAGER_CONNECT);
+    EXPECT_NE(nullptr, active);
+    if (active) CloseServiceHandle(active);
+}
+
+TEST_F(ServicesTest, AHandleAllowsOnlyTheRightsItWasOpenedWith) {
+    ASSERT_NE(nullptr, Manager()) << GetLastError();
+    service_ = OpenServiceA(manager_, "Spooler", SERVICE_QUERY_STATUS);
+    ASSERT_NE(nullptr, service_) << GetLastError();
+    SERVICE_STATUS status = {};
+    const struct {
+        const char* call;
+        BOOL (*run)(SC_HANDLE, SERVICE_STATUS*);
+    } cases[] = {
+        {"ControlService stop", [](SC_HANDLE h, SERVICE_STATUS* s) { return ControlService(h, SERVICE_CONTROL_STOP, s); }},
+        {"StartServiceA", [](SC_HANDLE h, SERVICE_STATUS*) { return StartServiceA(h, 0, nullptr); }},
+        {"DeleteService", [](SC_HANDLE h, SERVICE_STATUS*) { return DeleteService(h); }},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0xdead);
+        EXPECT_FALSE(c.run(service_, &status)) << c.call;
+        EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError()) << c.call;
+    }
+}
+
+// A service of the test's own: created stopped, deleted while a handle is open, gone
+// with the last handle.
+TEST_F(ServicesTest, ADeletedServiceGoesWithItsLastHandle) {
+    if (!Manager(SC_MANAGER_ALL_ACCESS)) {
+        ASSERT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+        GTEST_SKIP() << "creating services needs an administrator";
+    }
+    const char* name = "VuinstConformanceService";
+    // Left over from an interrupted run.
+    if (SC_HANDLE old = OpenServiceA(manager_, name, SERVICE_ALL_ACCESS)) {
+        DeleteService(old);
+        CloseServiceHandle(old);
+    }
+    service_ = CreateServiceA(manager_, name, "Vuinst conformance service", SERVICE_ALL_ACCESS,
+                              SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                              "C:\\windows\\system32\\vuinst-no-such-program.exe", nullptr, nullptr, nullptr, nullptr,
+                              nullptr);
+    ASSERT_NE(nullptr, service_) << GetLastError();
+
+    SetLastError(0xdead);
+    EXPECT_EQ(nullptr, CreateServiceA(manager_, name, "Vuinst second", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                      SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, "C:\\x.exe", nullptr, nullptr,
+                                      nullptr, nullptr, nullptr));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_EXISTS), GetLastError());
+
+    SERVICE_STATUS status = {};
+    SetLastError(0xdead);
+    EXPECT_FALSE(ControlService(service_, SERVICE_CONTROL_STOP, &status));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_NOT_ACTIVE), GetLastError());
+
+    ASSERT_TRUE(DeleteService(service_)) << GetLastError();
+    SetLastError(0xdead);
+    EXPECT_FALSE(DeleteService(service_));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_MARKED_FOR_DELETE), GetLastError());
+
+    // Marked, but still there while a handle is open.
+    SC_HANDLE second = OpenServiceA(manager_, name, SERVICE_QUERY_STATUS | SERVICE_START);
+    EXPECT_NE(nullptr, second) << GetLastError();
+    ASSERT_TRUE(QueryServiceStatus(service_, &status));
+    EXPECT_EQ(DWORD(SERVICE_STOPPED), status.dwCurrentState);
+    SetLastError(0xdead);
+    EXPECT_FALSE(StartServiceA(service_, 0, nullptr));
+    // Wine tries to start the program first and fails on the missing file.
+    if (RunningUnderWine()) {
+        EXPECT_TRUE(GetLastError() == ERROR_SERVICE_MARKED_FOR_DELETE || GetLastError() == ERROR_FILE_NOT_FOUND)
+            << GetLastError();
+    } else {
+        EXPECT_EQ(DWORD(ERROR_SERVICE_MARKED_FOR_DELETE), GetLastError());
+    }
+    SetLastError(0xdead);
+    EXPECT_EQ(nullptr, CreateServiceA(manager_, name, "Vuinst third", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                      SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, "C:\\x.exe", nullptr, nullptr,
+                                      nullptr, nullptr, nullptr));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_MARKED_FOR_DELETE), GetLastError());
+
+    if (second) CloseServiceHandle(second);
+    CloseServiceHandle(service_);
+    service_ = nullptr;
+    SetLastError(0xdead);
+    EXPECT_EQ(nullptr, OpenServiceA(manager_, name, SERVICE_QUERY_STATUS));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_DOES_NOT_EXIST), GetLastError());
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The simulated service control manager: the spooler restart, the error codes of
+// starting and stopping, dependencies, deletion with open handles, access rights,
+// the 9x platform and the JSON form.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/machine.h"
+#include "platform/win.h"
+
+namespace {
+
+class SimServices : public ::testing::Test {
+protected:
+    void SetUp() override { vsim::Install(vsim::FreshMachine("10")); }
+    void TearDown() override {
+        for (SC_HANDLE h : handles_) CloseServiceHandle(h);
+    }
+    vsim::Machine& M() { return vsim::Current(); }
+
+    SC_HANDLE Manager(DWORD access = SC_MANAGER_ALL_ACCESS) {
+        SC_HANDLE h = OpenSCManagerA(nullptr, nullptr, access);
+        EXPECT_NE(nullptr, h) << GetLastError();
+        if (h) handles_.push_back(h);
+        return h;
+    }
+    SC_HANDLE Service(const char* name, DWORD access = SERVICE_ALL_ACCESS) {
+        SC_HANDLE h = OpenServiceA(Manager(SC_MANAGER_CONNECT), name, access);
+        EXPECT_NE(nullptr, h) << name << " error " << GetLastError();
+        if (h) handles_.push_back(h);
+        return h;
+    }
+    // Closes one of the handles this fixture opened.
+    void Close(SC_HANDLE h) {
+        for (auto it = handles_.begin(); it != handles_.end(); ++it)
+            if (*it == h) {
+                handles_.erase(it);
+                break;
+            }
+        EXPECT_TRUE(CloseServiceHandle(h));
+    }
+    DWORD State(const char* name) {
+        const vsim::Service* s = M().services.Find(name);
+        return s ? s->state : 0;
+    }
+
+    std::vector<SC_HANDLE> handles_;
+};
+
+TEST_F(SimServices, TheSpoolerRestartsWithoutWaiting) {
+    SC_HANDLE spooler = Service("Spooler", SERVICE_STOP | SERVICE_START);
+    SERVICE_STATUS status = {};
+    ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    EXPECT_EQ(DWORD(SERVICE_STOPPED), status.dwCurrentState);
+    EXPECT_EQ(DWORD(vsim::kServiceStopped), State("Spooler"));
+    DWORD needed = 0, returned = 0;
+    EXPECT_FALSE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(DWORD(RPC_S_SERVER_UNAVAILABLE), GetLastError());
+
+    ASSERT_TRUE(StartServiceA(spooler, 0, nullptr)) << GetLastError();
+    EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Spooler"));
+    EXPECT_TRUE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
+
+    SetLastError(0);
+    EXPECT_FALSE(StartServiceA(spooler, 0, nullptr));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_ALREADY_RUNNING), GetLastError());
+}
+
+TEST_F(SimServices, StartAndStopErrors) {
+    M().services.Add("Disabled", vsim::kServiceStopped, vsim::kStartDisabled);
+    M().services.Add("Idle", vsim::kServiceStopped, vsim::kStartDemand);
+    M().services.Add("NeedsDisabled", vsim::kServiceStopped, vsim::kStartDemand, {"Disabled"});
+    M().services.Add("NoStop", vsim::kServiceRunning, vsim::kStartAuto).acceptsStop = false;
+    M().services.SetState("Fax", vsim::kServiceRunning);
+    struct Case {
+        const char* service;
+        bool start;
+        DWORD error;
+    } cases[] = {
+        {"Disabled", true, ERROR_SERVICE_DISABLED},
+        {"NeedsDisabled", true, ERROR_SERVICE_DEPENDENCY_FAIL},
+        {"Spooler", true, ERROR_SERVICE_ALREADY_RUNNING},
+        {"Idle", false, ERROR_SERVICE_NOT_ACTIVE},
+        // Fax runs and needs the spooler.
+        {"Spooler", false, ERROR_DEPENDENT_SERVICES_RUNNING},
+        {"NoStop", false, ERROR_INVALID_SERVICE_CONTROL},
+        // The spooler needs the RPC service.
+        {"RpcSs", false, ERROR_DEPENDENT_SERVICES_RUNNING},
+    };
+    for (const auto& c : cases) {
+        SC_HANDLE h = Service(c.service);
+        SERVICE_STATUS status;
+        SetLastError(0);
+        BOOL ok = c.start ? StartServiceA(h, 0, nullptr) : ControlService(h, SERVICE_CONTROL_STOP, &status);
+        EXPECT_FALSE(ok) << c.service;
+        EXPECT_EQ(c.error, GetLastError()) << c.service;
+    }
+    EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Spooler"));
+}
+
+TEST_F(SimServices, StartingAServiceStartsWhatItNeeds) {
+    M().services.SetState("Spooler", vsim::kServiceStopped);
+    ASSERT_TRUE(StartServiceA(Service("Fax"), 0, nullptr)) << GetLastError();
+    EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Fax"));
+    EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Spooler"));
+}
+
+TEST_F(SimServices, ADeletedServiceGoesWhenStoppedAndNoLongerOpen) {
+    M().services.Add("Velmora Port Service", vsim::kServiceRunning, vsim::kStartAuto);
+    SC_HANDLE first = Service("Velmora Port Service");
+    SC_HANDLE second = Service("Velmora Port Service", SERVICE_QUERY_STATUS);
+    ASSERT_TRUE(DeleteService(first));
+    SetLastError(0);
+    EXPECT_FALSE(DeleteService(first));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_MARKED_FOR_DELETE), GetLastError());
+    EXPECT_TRUE(M().services.Find("Velmora Port Service")->markedForDelete);
+
+    SERVICE_STATUS status;
+    ASSERT_TRUE(ControlService(first, SERVICE_CONTROL_STOP, &status));
+    SetLastError(0);
+    EXPECT_FALSE(StartServiceA(first, 0, nullptr));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_MARKED_FOR_DELETE), GetLastError());
+    SetLastError(0);
+    EXPECT_EQ(nullptr, CreateServiceA(Manager(), "Velmora Port Service", nullptr, SERVICE_ALL_ACCESS,
+                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                      "C:\\v.exe", nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_MARKED_FOR_DELETE), GetLastError());
+
+    Close(first);
+    EXPECT_TRUE(M().services.Exists("Velmora Port Service"));
+    ASSERT_TRUE(QueryServiceStatus(second, &status));
+    EXPECT_EQ(DWORD(SERVICE_STOPPED), status.dwCurrentState);
+    Close(second);
+    EXPECT_FALSE(M().services.Exists("Velmora Port Service"));
+}
+
+TEST_F(SimServices, ARunningServiceMarkedForDeletionStays) {
+    SC_HANDLE spooler = Service("Spooler");
+    ASSERT_TRUE(DeleteService(spooler));
+    Close(spooler);
+    ASSERT_TRUE(M().services.Exists("Spooler"));
+    EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Spooler"));
+    // It goes with the handle that stops it.
+    SC_HANDLE again = Service("Spooler");
+    SERVICE_STATUS status;
+    ASSERT_TRUE(ControlService(again, SERVICE_CONTROL_STOP, &status));
+    Close(again);
+    EXPECT_FALSE(M().services.Exists("Spooler"));
+    SetLastError(0);
+    EXPECT_EQ(nullptr, OpenServiceA(Manager(), "Spooler", SERVICE_QUERY_STATUS));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_DOES_NOT_EXIST), GetLastError());
+}
+
+TEST_F(SimServices, FullAccessNeedsAnEnabledAdministratorsGroup) {
+    for (const char* token : {"user", "filtered-admin"}) {
+        SCOPED_TRACE(token);
+        M().system.token = vsim::TokenPreset(token);
+        SetLastError(0);
+        EXPECT_EQ(nullptr, OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+        EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+        SC_HANDLE manager = Manager(SC_MANAGER_CONNECT);
+        SetLastError(0);
+        EXPECT_EQ(nullptr, OpenServiceA(manager, "Spooler", SERVICE_ALL_ACCESS));
+        EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+        SC_HANDLE query = OpenServiceA(manager, "Spooler", SERVICE_QUERY_STATUS);
+        EXPECT_NE(nullptr, query);
+        if (query) CloseServiceHandle(query);
+    }
+}
+
+TEST_F(SimServices, Windows9xHasNoServiceManager) {
+    for (const char* version : {"95", "Me", "Win32s"}) {
+        vsim::Install(vsim::FreshMachine(version));
+        SetLastError(0);
+        EXPECT_EQ(nullptr, OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT)) << version;
+        EXPECT_EQ(DWORD(ERROR_CALL_NOT_IMPLEMENTED), GetLastError()) << version;
+        EXPECT_TRUE(M().services.services.empty()) << version;
+    }
+}
+
+TEST_F(SimServices, OpenSCManagerNamesOnlyThisMachine) {
+    EXPECT_NE(nullptr, OpenSCManagerA("\\\\desktop-vuinst", nullptr, SC_MANAGER_CONNECT));
+    SetLastError(0);
+    EXPECT_EQ(nullptr, OpenSCManagerA("\\\\ELSEWHERE", nullptr, SC_MANAGER_CONNECT));
+    EXPECT_EQ(DWORD(RPC_S_SERVER_UNAVAILABLE), GetLastError());
+}
+
+TEST_F(SimServices, MachineFilesDescribeServicesByName) {
+    auto before = vsim::Machine::FromJson(M().ToJson());
+    EXPECT_TRUE(vsim::Diff(M(), *before).empty());
+    auto after = vsim::Machine::FromJson(nlohmann::json::parse(R"({"services": {
+        "Spooler": {"state": "stopped"}, "Fax": null,
+        "Velmora": {"start": "auto", "dependencies": ["Spooler"]}}})"));
+    auto lines = vsim::Diff(M(), *after);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("- services.Fax", lines[0]);
+    EXPECT_EQ("~ services.Spooler.state: \"running\" -> \"stopped\"", lines[1]);
+    EXPECT_EQ("+ services.Velmora", lines[2]);
+    const vsim::Service* v = after->services.Find("velmora");
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(vsim::kStartAuto, v->startType);
+    EXPECT_EQ(vsim::kServiceStopped, v->state);
+}
+
+}  // namespace
