@@ -1,11 +1,576 @@
 #include "files_state.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "machine.h"
 
 namespace vsim {
 
-void to_json(nlohmann::json& j, const FileSystemState&) { j = nlohmann::json::object(); }
-void from_json(const nlohmann::json&, FileSystemState&) {}
-void SeedFresh(Machine&, FileSystemState&) {}
+// ---------------------------------------------------------------------------
+// Path text
+
+static bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string AbsolutePathText(const std::string& path, const std::string& currentDirectory) {
+    if (path.empty()) return "";
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '/', '\\');
+    // UNC and device paths do not exist on the simulated machine.
+    if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') return "";
+
+    std::string drive;
+    std::string rest;
+    if (p.size() >= 2 && IsDriveLetter(p[0]) && p[1] == ':') {
+        drive = p.substr(0, 2);
+        rest = p.substr(2);
+        if (rest.empty() || rest[0] != '\\') {
+            // Drive-relative: the current directory when it is on that drive.
+            bool sameDrive = currentDirectory.size() >= 2 && AsciiLower(currentDirectory[0]) == AsciiLower(p[0]);
+            std::string base = sameDrive ? currentDirectory.substr(2) : "\\";
+            if (base.empty() || base.back() != '\\') base += '\\';
+            rest = base + rest;
+        }
+    } else if (p[0] == '\\') {
+        drive = currentDirectory.substr(0, 2);
+        rest = p;
+    } else {
+        if (currentDirectory.size() < 2) return "";
+        drive = currentDirectory.substr(0, 2);
+        std::string base = currentDirectory.substr(2);
+        if (base.empty() || base.back() != '\\') base += '\\';
+        rest = base + p;
+    }
+
+    bool trailing = !rest.empty() && rest.back() == '\\';
+    std::vector<std::string> parts;
+    for (const std::string& piece : Split(rest, '\\')) {
+        if (piece.empty() || piece == ".") continue;
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(piece);
+    }
+    if (!trailing && !parts.empty()) {
+        // Windows drops trailing dots and blanks of the last name ("a.txt." is "a.txt").
+        std::string& last = parts.back();
+        while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
+        if (last.empty()) parts.pop_back();
+    }
+    std::string out = drive + "\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '\\';
+        out += parts[i];
+    }
+    if (trailing && !parts.empty()) out += '\\';
+    return out;
+}
+
+std::string FileSystemState::FullPath(const std::string& path) const {
+    std::string abs = AbsolutePathText(path, currentDirectory);
+    if (abs.empty()) return "";
+    if (abs.size() > 3 && abs.back() == '\\') abs.pop_back();
+    abs[0] = AsciiUpper(abs[0]);
+    // Existing components keep the case they were created with.
+    std::string out = abs.substr(0, 3);
+    auto root = entries.find(out);
+    if (root != entries.end()) out = root->first;
+    if (abs.size() == 3) return out;
+    for (const std::string& name : Split(abs.substr(3), '\\')) {
+        std::string candidate = (out.back() == '\\' ? out : out + "\\") + name;
+        auto it = entries.find(candidate);
+        out = it != entries.end() ? it->first : candidate;
+    }
+    return out;
+}
+
+std::string FileSystemState::ParentOf(const std::string& fullPath) {
+    if (fullPath.size() <= 3) return "";
+    size_t pos = fullPath.find_last_of('\\');
+    if (pos == std::string::npos) return "";
+    if (pos <= 2) return fullPath.substr(0, 3);
+    return fullPath.substr(0, pos);
+}
+
+std::string FileSystemState::NameOf(const std::string& fullPath) {
+    if (fullPath.size() <= 3) return "";
+    size_t pos = fullPath.find_last_of('\\');
+    return pos == std::string::npos ? fullPath : fullPath.substr(pos + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Lookups as the file functions make them
+
+namespace {
+// Windows error codes of the lookups.
+constexpr uint32_t kErrFileNotFound = 2;
+constexpr uint32_t kErrPathNotFound = 3;
+constexpr uint32_t kErrAccessDenied = 5;
+constexpr uint32_t kErrSharingViolation = 32;
+constexpr uint32_t kErrInvalidName = 123;
+constexpr uint32_t kErrFilenameExcedRange = 206;
+// The ANSI functions convert a name into a buffer of MAX_PATH + 1 characters.
+constexpr size_t kMaxAnsiPathText = 260;
+constexpr size_t kMaxFullPath = 259;
+constexpr size_t kMaxComponent = 255;
+}  // namespace
+
+FileSystemState::Lookup FileSystemState::LookUp(const char* path) {
+    Lookup r;
+    if (!path || !*path) {
+        r.error = kErrPathNotFound;
+        return r;
+    }
+    std::string text = path;
+    if (text.size() > kMaxAnsiPathText) {
+        r.error = kErrFilenameExcedRange;
+        return r;
+    }
+    std::string abs = AbsolutePathText(text, currentDirectory);
+    if (abs.empty()) {
+        r.error = kErrPathNotFound;
+        return r;
+    }
+    r.trailingBackslash = abs.size() > 3 && abs.back() == '\\';
+    std::string body = abs.substr(3);
+    if (r.trailingBackslash) body.pop_back();
+    std::vector<std::string> names;
+    if (!body.empty()) names = Split(body, '\\');
+    for (const std::string& name : names) {
+        if (name.size() > kMaxComponent) {
+            r.error = kErrInvalidName;
+            return r;
+        }
+        for (char c : name)
+            if ((unsigned char)c < 32 || std::strchr("<>\"|:*?", c)) {
+                r.error = kErrInvalidName;
+                return r;
+            }
+    }
+    r.full = FullPath(abs);
+    if (r.full.size() > kMaxFullPath) {
+        r.error = kErrPathNotFound;
+        return r;
+    }
+    // Every directory on the way must exist.
+    std::string dir = r.full.substr(0, 3);
+    auto root = entries.find(dir);
+    if (root == entries.end()) {
+        r.error = kErrPathNotFound;
+        return r;
+    }
+    if (names.empty()) {
+        r.entry = &root->second;
+        return r;
+    }
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        dir = (dir.back() == '\\' ? dir : dir + "\\") + names[i];
+        auto it = entries.find(dir);
+        if (it == entries.end() || !it->second.directory) {
+            r.error = kErrPathNotFound;
+            return r;
+        }
+    }
+    auto it = entries.find(r.full);
+    if (it == entries.end()) {
+        r.error = kErrFileNotFound;
+        return r;
+    }
+    if (r.trailingBackslash && !it->second.directory) {
+        r.error = kErrInvalidName;
+        return r;
+    }
+    r.entry = &it->second;
+    return r;
+}
+
+uint32_t FileSystemState::ShareConflict(const std::string& fullPath, uint32_t access, uint32_t share) const {
+    auto it = entries.find(fullPath);
+    if (it != entries.end()) {
+        const std::string& how = it->second.inUse;
+        if (how == "open" && access) return kErrSharingViolation;
+        if (how == "image") {
+            if (access & kOpenDelete) return kErrAccessDenied;
+            if (access & kOpenWrite) return kErrSharingViolation;
+        }
+    }
+    // An open that asks for no data (attributes only) takes no part in sharing.
+    if (!access) return 0;
+    const uint32_t kShareOf[3][2] = {{kOpenRead, 1}, {kOpenWrite, 2}, {kOpenDelete, 4}};
+    for (const auto& [id, open] : opens) {
+        if (!open.access || !EqualsCi(open.path, fullPath)) continue;
+        for (const auto& rs : kShareOf) {
+            if ((access & rs[0]) && !(open.share & rs[1])) return kErrSharingViolation;
+            if ((open.access & rs[0]) && !(share & rs[1])) return kErrSharingViolation;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Builders and queries
+
+const FsEntry* FileSystemState::Find(const std::string& path) const {
+    std::string full = FullPath(path);
+    if (full.empty()) return nullptr;
+    auto it = entries.find(full);
+    return it == entries.end() ? nullptr : &it->second;
+}
+
+FsEntry* FileSystemState::Find(const std::string& path) {
+    return const_cast<FsEntry*>(static_cast<const FileSystemState*>(this)->Find(path));
+}
+
+void FileSystemState::MakeDir(const std::string& path) {
+    std::string full = FullPath(path);
+    if (full.empty()) return;
+    std::vector<std::string> chain;
+    for (std::string p = full; !p.empty(); p = ParentOf(p)) chain.push_back(p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        FsEntry& e = entries[*it];
+        if (!e.directory) {
+            // A file in the way becomes the directory: builders state what must exist.
+            e = FsEntry{};
+            e.directory = true;
+        }
+    }
+}
+
+void FileSystemState::PutFile(const std::string& path, const std::string& content, uint32_t attributes) {
+    std::string full = FullPath(path);
+    if (full.empty() || full.size() <= 3) return;
+    MakeDir(ParentOf(full));
+    full = FullPath(full);
+    auto existing = entries.find(full);
+    if (existing != entries.end() && existing->second.directory) Remove(full);
+    FsEntry& e = entries[full];
+    e.directory = false;
+    e.content = content;
+    e.attributes = attributes == kAttrNormal ? 0 : (attributes & ~kAttrDirectory);
+}
+
+bool FileSystemState::Exists(const std::string& path) const { return Find(path) != nullptr; }
+
+bool FileSystemState::IsDir(const std::string& path) const {
+    const FsEntry* e = Find(path);
+    return e && e->directory;
+}
+
+std::string FileSystemState::Read(const std::string& path) const {
+    const FsEntry* e = Find(path);
+    return e && !e->directory ? e->content : std::string();
+}
+
+uint32_t FileSystemState::Attributes(const std::string& path) const {
+    const FsEntry* e = Find(path);
+    if (!e) return kInvalidAttributes;
+    if (e->directory) return e->attributes | kAttrDirectory;
+    return e->attributes ? e->attributes : kAttrNormal;
+}
+
+void FileSystemState::SetAttributes(const std::string& path, uint32_t attributes) {
+    FsEntry* e = Find(path);
+    if (!e) return;
+    attributes &= ~(kAttrDirectory | kAttrNormal);
+    e->attributes = attributes;
+}
+
+void FileSystemState::SetInUse(const std::string& path, const std::string& how) {
+    FsEntry* e = Find(path);
+    if (e && !e->directory) e->inUse = how;
+}
+
+void FileSystemState::Remove(const std::string& path) {
+    std::string full = FullPath(path);
+    if (full.empty()) return;
+    std::string prefix = full.back() == '\\' ? full : full + "\\";
+    for (auto it = entries.lower_bound(prefix); it != entries.end() && StartsWithCi(it->first, prefix);)
+        it = entries.erase(it);
+    entries.erase(full);  // for a drive root, the drive goes too
+}
+
+std::vector<std::string> FileSystemState::List(const std::string& dir) const {
+    std::vector<std::string> names;
+    std::string full = FullPath(dir);
+    if (full.empty()) return names;
+    std::string prefix = full.back() == '\\' ? full : full + "\\";
+    for (auto it = entries.lower_bound(prefix); it != entries.end() && StartsWithCi(it->first, prefix); ++it) {
+        std::string name = it->first.substr(prefix.size());
+        if (!name.empty() && name.find('\\') == std::string::npos) names.push_back(name);
+    }
+    // NTFS returns names in the order of their upper-case forms.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return ToUpper(a) < ToUpper(b); });
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// Machine facts from the system area
+
+std::string FsWindowsDirectory(const Machine& m) { return m.system.windowsDir; }
+std::string FsSystemDirectory(const Machine& m) { return m.system.systemDir; }
+
+std::string FsProgramDirectory(const Machine& m) {
+    std::string dir = m.system.ProgramDir();
+    if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+    return dir;
+}
+
+std::string FsPathVariable(const Machine& m) {
+    std::string out;
+    for (const std::string& d : m.system.path) out += (out.empty() ? "" : ";") + d;
+    return out;
+}
+
+bool FsIsWin9x(const Machine& m) { return m.system.IsWin9x(); }
+bool FsIsAdministrator(const Machine& m) { return m.system.IsAdministrator(); }
+
+// ---------------------------------------------------------------------------
+// JSON
+
+static bool IsValidUtf8(const std::string& s) {
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char c = (unsigned char)s[i];
+        size_t len;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char d = (unsigned char)s[i + k];
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode do not parse back.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+static std::string ToBase64(const std::string& in) {
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        uint32_t v = (uint32_t)(unsigned char)in[i] << 16 | (uint32_t)(unsigned char)in[i + 1] << 8 |
+                     (unsigned char)in[i + 2];
+        out += kBase64[v >> 18];
+        out += kBase64[(v >> 12) & 63];
+        out += kBase64[(v >> 6) & 63];
+        out += kBase64[v & 63];
+    }
+    if (i < in.size()) {
+        uint32_t v = (uint32_t)(unsigned char)in[i] << 16;
+        if (i + 1 < in.size()) v |= (uint32_t)(unsigned char)in[i + 1] << 8;
+        out += kBase64[v >> 18];
+        out += kBase64[(v >> 12) & 63];
+        out += i + 1 < in.size() ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+static std::string FromBase64(const std::string& in) {
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : in) {
+        const char* p = c ? std::strchr(kBase64, c) : nullptr;
+        if (!p) continue;  // padding and line breaks
+        acc = (acc << 6) | uint32_t(p - kBase64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((acc >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+static nlohmann::json ContentJson(const std::string& content) {
+    return IsValidUtf8(content) ? nlohmann::json(content) : nlohmann::json::object({{"base64", ToBase64(content)}});
+}
+
+void to_json(nlohmann::json& j, const FileSystemState& s) {
+    j = nlohmann::json::object();
+    j["currentDirectory"] = s.currentDirectory;
+    for (const auto& [path, e] : s.entries) {
+        if (e.directory) {
+            std::string key = path.back() == '\\' ? path : path + "\\";
+            if (e.attributes)
+                j[key] = {{"attributes", e.attributes}};
+            else
+                j[key] = true;
+            continue;
+        }
+        if (!e.attributes && e.inUse.empty()) {
+            j[path] = ContentJson(e.content);
+            continue;
+        }
+        nlohmann::json f = nlohmann::json::object();
+        if (IsValidUtf8(e.content))
+            f["content"] = e.content;
+        else
+            f["base64"] = ToBase64(e.content);
+        if (e.attributes) f["attributes"] = e.attributes;
+        if (!e.inUse.empty()) f["inUse"] = e.inUse;
+        j[path] = f;
+    }
+    nlohmann::json pending = nlohmann::json::array();
+    for (const auto& op : s.pendingOperations) pending.push_back({{"path", op.path}, {"newPath", op.newPath}});
+    j["pendingOperations"] = pending;
+    if (!s.profileCache.empty()) {
+        nlohmann::json cache = nlohmann::json::object();
+        for (const auto& [path, text] : s.profileCache) cache[path] = ContentJson(text);
+        j["profileCache"] = cache;
+    }
+}
+
+static std::string ContentFrom(const nlohmann::json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_object()) {
+        if (v.contains("base64")) return FromBase64(v.at("base64").get<std::string>());
+        if (v.contains("content")) return v.at("content").get<std::string>();
+    }
+    return "";
+}
+
+void from_json(const nlohmann::json& j, FileSystemState& s) {
+    if (!j.is_object()) return;
+    if (j.contains("currentDirectory")) s.currentDirectory = j.at("currentDirectory").get<std::string>();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const nlohmann::json& v = it.value();
+        if (key == "currentDirectory" || key == "pendingOperations" || key == "profileCache") continue;
+        if (v.is_null()) {
+            s.Remove(key);
+            continue;
+        }
+        bool directory = key.back() == '\\' || key.back() == '/' || v.is_boolean() ||
+                         (v.is_object() && v.value("directory", false));
+        if (directory) {
+            if (v.is_boolean() && !v.get<bool>()) {
+                s.Remove(key);
+                continue;
+            }
+            s.MakeDir(key);
+            if (v.is_object() && v.contains("attributes")) s.SetAttributes(key, v.at("attributes").get<uint32_t>());
+            continue;
+        }
+        uint32_t attributes = kAttrNormal;
+        if (v.is_object() && v.contains("attributes")) attributes = v.at("attributes").get<uint32_t>();
+        s.PutFile(key, ContentFrom(v), attributes);
+        if (v.is_object() && v.contains("inUse")) s.SetInUse(key, v.at("inUse").get<std::string>());
+    }
+    if (j.contains("pendingOperations")) {
+        s.pendingOperations.clear();
+        for (const auto& op : j.at("pendingOperations"))
+            s.pendingOperations.push_back({op.value("path", std::string()), op.value("newPath", std::string())});
+    }
+    if (j.contains("profileCache")) {
+        s.profileCache.clear();
+        for (auto it = j.at("profileCache").begin(); it != j.at("profileCache").end(); ++it)
+            s.profileCache[it.key()] = ContentFrom(it.value());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A fresh machine
+
+void SeedFresh(Machine& m, FileSystemState& s) {
+    s = FileSystemState{};
+    const SystemState& sys = m.system;
+    const std::string windows = FsWindowsDirectory(m);
+    const std::string system = FsSystemDirectory(m);
+    s.MakeDir("C:\\");
+    s.MakeDir(windows + "\\inf");
+    s.MakeDir(windows + "\\Fonts");
+    s.MakeDir(system);
+    if (!sys.tempDir.empty()) s.MakeDir(sys.tempDir);
+    if (sys.IsNT()) {
+        // The spooler's directories: drivers and print processors per environment,
+        // with the version subdirectory of the system's driver model.
+        const std::string spool = system + "\\spool";
+        const std::string version = sys.version.dwMajorVersion >= 5 ? "3" : "2";
+        std::vector<std::string> environments = {"w32x86"};
+        if (sys.is64Bit) environments.insert(environments.begin(), "x64");
+        for (const std::string& env : environments) {
+            s.MakeDir(spool + "\\drivers\\" + env + "\\" + version);
+            s.MakeDir(spool + "\\prtprocs\\" + env);
+        }
+        s.MakeDir(spool + "\\drivers\\color");
+        s.MakeDir(spool + "\\PRINTERS");
+        s.MakeDir(windows + "\\temp");
+    } else {
+        s.MakeDir(windows + "\\SPOOL\\PRINTERS");
+    }
+    // Every shell folder with a file-system path exists.
+    for (const auto& [csidl, folder] : sys.shellFolders)
+        if (!folder.empty()) s.MakeDir(folder);
+    // The system's own files that the program looks at or that tests delete by mistake.
+    s.PutFile(windows + "\\win.ini",
+              "; for 16-bit app support\r\n"
+              "[fonts]\r\n"
+              "[extensions]\r\n"
+              "[mci extensions]\r\n"
+              "[files]\r\n"
+              "[Mail]\r\n"
+              "MAPI=1\r\n"
+              "[windows]\r\n"
+              "load=\r\n"
+              "run=\r\n"
+              "NullPort=None\r\n",
+              kAttrArchive);
+    s.PutFile(windows + "\\system.ini",
+              "; for 16-bit app support\r\n"
+              "[386Enh]\r\n"
+              "woafont=dosapp.fon\r\n"
+              "EGA80WOA.FON=EGA80WOA.FON\r\n"
+              "EGA40WOA.FON=EGA40WOA.FON\r\n"
+              "CGA80WOA.FON=CGA80WOA.FON\r\n"
+              "CGA40WOA.FON=CGA40WOA.FON\r\n"
+              "\r\n"
+              "[drivers]\r\n"
+              "wave=mmdrv.dll\r\n"
+              "timer=timer.drv\r\n"
+              "\r\n"
+              "[mci]\r\n",
+              kAttrArchive);
+    // A few programs of the system, loaded as Windows runs them.
+    s.PutFile(windows + "\\explorer.exe", "MZ", kAttrArchive);
+    s.PutFile(system + "\\kernel32.dll", "MZ", kAttrArchive);
+    s.PutFile(system + "\\notepad.exe", "MZ", kAttrArchive);
+    s.SetInUse(windows + "\\explorer.exe", "image");
+    s.SetInUse(system + "\\kernel32.dll", "image");
+    if (sys.IsNT()) {
+        s.PutFile(system + "\\spoolsv.exe", "MZ", kAttrArchive);
+        s.SetInUse(system + "\\spoolsv.exe", "image");
+    }
+    // The running program itself.
+    if (!sys.modulePath.empty()) {
+        s.PutFile(sys.modulePath, "MZ", kAttrArchive);
+        s.SetInUse(sys.modulePath, "image");
+    }
+    s.currentDirectory = system;
+}
 
 }  // namespace vsim

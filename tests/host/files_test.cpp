@@ -1,0 +1,271 @@
+// The simulated file system's own rules: files held by other programs, the WIN.INI
+// cache of Windows 9x, delayed operations, the standard search order, drives,
+// builders and the machine file form.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/sim/machine.h"
+#include "platform/win.h"
+
+namespace {
+
+class SimFiles : public ::testing::Test {
+protected:
+    void SetUp() override { Use(vsim::Machine::Fresh()); }
+    void Use(std::unique_ptr<vsim::Machine> m) {
+        vsim::Install(std::move(m));
+        fs = &vsim::Current().files;
+    }
+    vsim::FileSystemState* fs = nullptr;
+};
+
+// --- Files held by other programs ------------------------------------------------
+
+TEST_F(SimFiles, FileOpenInAnotherProgramRefusesOpeningAndDeletion) {
+    const char* path = "C:\\windows\\system32\\vlaser.dll";
+    fs->PutFile(path, "MZ");
+    fs->SetInUse(path, "open");
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+    EXPECT_FALSE(DeleteFileA(path));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+    EXPECT_FALSE(MoveFileA(path, "C:\\windows\\system32\\other.dll"));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+    EXPECT_EQ(nullptr, fopen(path, "rb"));
+    // The existence test asks for no data and still works.
+    HANDLE h = CreateFileA(path, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_TRUE(fs->Exists(path));
+}
+
+TEST_F(SimFiles, LoadedImageCanBeReadAndRenamedButNotDeletedOrWritten) {
+    const char* path = "C:\\windows\\system32\\vlaser.dll";
+    fs->PutFile(path, "MZ");
+    fs->SetInUse(path, "image");
+    EXPECT_FALSE(DeleteFileA(path));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+    HANDLE h = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_TRUE(MoveFileA(path, "C:\\windows\\system32\\vlaser.old"));
+    EXPECT_EQ("image", fs->Find("C:\\windows\\system32\\vlaser.old")->inUse);
+}
+
+TEST_F(SimFiles, DeletedNameKeepsDataForHandlesThatShareDeletion) {
+    const char* path = "C:\\data.bin";
+    fs->PutFile(path, "abc");
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    ASSERT_TRUE(DeleteFileA(path));
+    EXPECT_FALSE(fs->Exists(path));
+    char buffer[4] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(h, buffer, 3, &got, nullptr));
+    EXPECT_STREQ("abc", buffer);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_TRUE(fs->opens.empty());
+}
+
+TEST_F(SimFiles, CloseHandleClosesOnlyKernelObjects) {
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA("C:\\windows\\*", &fd);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    EXPECT_FALSE(CloseHandle(find));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+    EXPECT_TRUE(FindClose(find));
+    EXPECT_FALSE(CloseHandle(nullptr));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+}
+
+// --- WIN.INI on Windows 9x ---------------------------------------------------------
+
+TEST_F(SimFiles, Win9xKeepsWinIniWritesInItsCacheUntilFlushed) {
+    Use(vsim::FreshMachine("98"));
+    const std::string winIni = vsim::Current().system.windowsDir + "\\WIN.INI";
+    ASSERT_TRUE(WriteProfileStringA("windows", "load", "vtool"));
+    char value[64];
+    EXPECT_EQ(5u, GetProfileStringA("windows", "load", "", value, sizeof value));
+    EXPECT_STREQ("vtool", value);
+    EXPECT_EQ(std::string::npos, fs->Read(winIni).find("load=vtool")) << "the file is written only at the flush";
+    EXPECT_EQ(1u, fs->profileCache.size());
+
+    EXPECT_FALSE(WriteProfileStringA(nullptr, nullptr, nullptr));
+    EXPECT_NE(std::string::npos, fs->Read(winIni).find("load=vtool\r\n"));
+    EXPECT_TRUE(fs->profileCache.empty());
+}
+
+TEST_F(SimFiles, NtWritesWinIniAtOnce) {
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "VLaser,winspool,Ne00:"));
+    EXPECT_NE(std::string::npos, fs->Read("C:\\windows\\win.ini").find("device=VLaser,winspool,Ne00:\r\n"));
+    EXPECT_TRUE(fs->profileCache.empty());
+}
+
+TEST_F(SimFiles, ProfileFileNames) {
+    fs->PutFile("C:\\windows\\vel.ini", "[A]\r\nwhere=windows\r\n");
+    fs->PutFile("C:\\work\\sub\\vel.ini", "[A]\r\nwhere=sub\r\n");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\work"));
+    char value[32];
+    GetPrivateProfileStringA("A", "where", "", value, sizeof value, "vel.ini");
+    EXPECT_STREQ("windows", value);
+    GetPrivateProfileStringA("A", "where", "", value, sizeof value, "sub\\vel.ini");
+    EXPECT_STREQ("sub", value);
+    // A file that another program holds reads as missing, and cannot be written.
+    fs->SetInUse("C:\\windows\\vel.ini", "open");
+    GetPrivateProfileStringA("A", "where", "none", value, sizeof value, "vel.ini");
+    EXPECT_STREQ("none", value);
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "where", "x", "vel.ini"));
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+}
+
+// --- Delayed operations ------------------------------------------------------------
+
+TEST_F(SimFiles, DelayedDeletionIsRecordedInOrder) {
+    fs->PutFile("C:\\windows\\system32\\vlaser.dll", "MZ");
+    ASSERT_TRUE(MoveFileExA("c:\\WINDOWS\\system32\\VLASER.DLL", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    ASSERT_TRUE(MoveFileExA("C:\\windows\\temp\\a.tmp", "C:\\windows\\temp\\b.tmp", MOVEFILE_DELAY_UNTIL_REBOOT));
+    ASSERT_EQ(2u, fs->Pending().size());
+    EXPECT_EQ((vsim::PendingFileOperation{"C:\\windows\\system32\\vlaser.dll", ""}), fs->Pending()[0]);
+    EXPECT_EQ((vsim::PendingFileOperation{"C:\\windows\\temp\\a.tmp", "C:\\windows\\temp\\b.tmp"}), fs->Pending()[1]);
+    EXPECT_TRUE(fs->Exists("C:\\windows\\system32\\vlaser.dll")) << "nothing happens before the restart";
+}
+
+TEST_F(SimFiles, DelayedDeletionNeedsNtAndAdministratorRights) {
+    Use(vsim::FreshMachine("98"));
+    fs->PutFile("C:\\WINDOWS\\SYSTEM\\vlaser.dll", "MZ");
+    EXPECT_FALSE(MoveFileExA("C:\\WINDOWS\\SYSTEM\\vlaser.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ(ERROR_CALL_NOT_IMPLEMENTED, GetLastError());
+    EXPECT_TRUE(fs->Pending().empty());
+
+    Use(vsim::Machine::Fresh());
+    vsim::Current().system.token = vsim::TokenPreset("user");
+    fs->PutFile("C:\\windows\\system32\\vlaser.dll", "MZ");
+    EXPECT_FALSE(MoveFileExA("C:\\windows\\system32\\vlaser.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+    EXPECT_TRUE(fs->Pending().empty());
+}
+
+// --- Paths and drives ---------------------------------------------------------------
+
+TEST_F(SimFiles, StandardSearchOrderStartsWithTheProgramDirectory) {
+    vsim::Machine& m = vsim::Current();
+    const std::string programDir = vsim::FsProgramDirectory(m);
+    fs->PutFile(programDir + "\\twice.dll", "program");
+    fs->PutFile(m.system.systemDir + "\\twice.dll", "system");
+    fs->PutFile("C:\\work\\here.dll", "current");
+    fs->PutFile(m.system.windowsDir + "\\here.dll", "windows");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\work"));
+    char found[MAX_PATH];
+    ASSERT_GT(SearchPathA(nullptr, "twice.dll", nullptr, sizeof found, found, nullptr), 0u);
+    EXPECT_EQ(programDir + "\\twice.dll", found);
+    ASSERT_GT(SearchPathA(nullptr, "here", ".dll", sizeof found, found, nullptr), 0u);
+    EXPECT_EQ(m.system.windowsDir + "\\here.dll", found) << "the Windows directory comes before the current one";
+    fs->Remove(m.system.windowsDir + "\\here.dll");
+    ASSERT_GT(SearchPathA(nullptr, "here.dll", nullptr, sizeof found, found, nullptr), 0u);
+    EXPECT_STREQ("C:\\work\\here.dll", found);
+}
+
+TEST_F(SimFiles, OtherDrivesExistOnlyWhenDescribed) {
+    EXPECT_FALSE(CreateDirectoryA("D:\\Vel", nullptr));
+    EXPECT_EQ(ERROR_PATH_NOT_FOUND, GetLastError());
+    Use(vsim::Machine::FromJson({{"files", {{"D:\\", true}}}}));
+    EXPECT_TRUE(CreateDirectoryA("d:\\Vel", nullptr));
+    EXPECT_TRUE(fs->IsDir("D:\\vel"));
+}
+
+TEST_F(SimFiles, LongFullPathsAreRefused) {
+    // Each name is short, but the full path passes MAX_PATH.
+    std::string dir = "C:\\" + std::string(200, 'd');
+    fs->MakeDir(dir);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+    std::string name(80, 'f');
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    EXPECT_EQ(ERROR_PATH_NOT_FOUND, GetLastError());
+    EXPECT_FALSE(CreateDirectoryA(std::string(50, 'e').c_str(), nullptr));
+    EXPECT_EQ(ERROR_FILENAME_EXCED_RANGE, GetLastError()) << "directories keep room for a file name";
+}
+
+// --- Builders and the machine file --------------------------------------------------
+
+TEST_F(SimFiles, BuildersKeepTheCaseOfCreation) {
+    fs->PutFile("c:\\Program Files\\Vel\\Tools\\readme.TXT", "hi", FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(fs->IsDir("C:\\PROGRAM FILES\\vel"));
+    EXPECT_EQ("C:\\Program Files\\Vel\\Tools\\readme.TXT", fs->FullPath("C:\\program files\\VEL\\tools\\README.txt"));
+    EXPECT_EQ("hi", fs->Read("C:\\Program Files\\Vel\\Tools\\README.TXT"));
+    EXPECT_EQ(uint32_t(FILE_ATTRIBUTE_READONLY), fs->Attributes("C:\\Program Files\\Vel\\Tools\\readme.txt"));
+    EXPECT_EQ(vsim::kInvalidAttributes, fs->Attributes("C:\\Program Files\\Vel\\none"));
+    fs->PutFile("C:\\Program Files\\Vel\\b.dll", "");
+    fs->PutFile("C:\\Program Files\\Vel\\A.dll", "");
+    EXPECT_EQ((std::vector<std::string>{"A.dll", "b.dll", "Tools"}), fs->List("C:\\Program Files\\Vel"));
+}
+
+TEST_F(SimFiles, MachineFileRoundTrip) {
+    fs->PutFile("C:\\Vel\\bin\\v.dll", std::string("MZ\x90\0\xff", 5), FILE_ATTRIBUTE_HIDDEN);
+    fs->PutFile("C:\\Vel\\readme.txt", "text\r\n");
+    fs->SetInUse("C:\\Vel\\bin\\v.dll", "image");
+    fs->MakeDir("C:\\Vel\\empty");
+    fs->SetAttributes("C:\\Vel\\empty", FILE_ATTRIBUTE_SYSTEM);
+    fs->pendingOperations.push_back({"C:\\Vel\\bin\\v.dll", ""});
+    fs->profileCache["C:\\windows\\win.ini"] = "[windows]\r\n";
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Vel"));
+
+    nlohmann::json j = vsim::Current().ToJson();
+    const nlohmann::json& files = j.at("files");
+    EXPECT_EQ("text\r\n", files.at("C:\\Vel\\readme.txt"));
+    EXPECT_TRUE(files.at("C:\\Vel\\bin\\v.dll").contains("base64"));
+    EXPECT_EQ(true, files.at("C:\\Vel\\bin\\"));
+    auto loaded = vsim::Machine::FromJson(nlohmann::json::parse(j.dump()));
+    EXPECT_EQ(std::vector<std::string>{}, vsim::Diff(vsim::Current(), *loaded));
+    EXPECT_EQ(std::string("MZ\x90\0\xff", 5), loaded->files.Read("C:\\Vel\\bin\\v.dll"));
+    EXPECT_EQ("image", loaded->files.Find("C:\\Vel\\bin\\v.dll")->inUse);
+    EXPECT_EQ("C:\\Vel", loaded->files.currentDirectory);
+
+    // Differences name the paths.
+    loaded->files.Remove("C:\\Vel\\readme.txt");
+    loaded->files.PutFile("C:\\Vel\\new.txt", "n");
+    EXPECT_EQ((std::vector<std::string>{"- files.C:\\Vel\\readme.txt", "+ files.C:\\Vel\\new.txt"}),
+              vsim::Diff(vsim::Current(), *loaded));
+}
+
+TEST_F(SimFiles, PartialDescriptionChangesOnlyWhatItNames) {
+    auto m = vsim::Machine::FromJson(
+        {{"files", {{"C:\\windows\\system.ini", nullptr}, {"C:\\windows\\system32\\vlaser.dll", "MZ"}}}});
+    auto fresh = vsim::Machine::Fresh();
+    EXPECT_EQ((std::vector<std::string>{"- files.C:\\windows\\system.ini", "+ files.C:\\windows\\system32\\vlaser.dll"}),
+              vsim::Diff(*fresh, *m));
+}
+
+TEST_F(SimFiles, FreshMachinesFollowTheirWindowsVersion) {
+    for (const char* version : {"98", "XP", "10"}) {
+        SCOPED_TRACE(version);
+        auto m = vsim::FreshMachine(version);
+        const vsim::SystemState& s = m->system;
+        EXPECT_TRUE(m->files.IsDir(s.systemDir));
+        EXPECT_TRUE(m->files.IsDir(s.tempDir));
+        EXPECT_TRUE(m->files.Exists(s.windowsDir + "\\win.ini"));
+        EXPECT_EQ(s.systemDir, m->files.currentDirectory);
+        for (const auto& [csidl, folder] : s.shellFolders)
+            if (!folder.empty()) {
+                EXPECT_TRUE(m->files.IsDir(folder)) << folder;
+            }
+    }
+    auto m = vsim::Machine::Fresh();
+    EXPECT_TRUE(m->files.IsDir(m->system.systemDir + "\\spool\\drivers\\x64\\3"));
+}
+
+TEST_F(SimFiles, TextStreamEndsAtControlZ) {
+    fs->PutFile("C:\\old.ini", "a\r\nb\x1a" "c\r\n");
+    FILE* f = fopen("C:\\old.ini", "r");
+    ASSERT_NE(nullptr, f);
+    char text[16] = {};
+    size_t n = fread(text, 1, sizeof text, f);
+    fclose(f);
+    EXPECT_EQ("a\nb", std::string(text, n));
+}
+
+}  // namespace
