@@ -5,11 +5,12 @@
 
 namespace vsim {
 
-std::unique_ptr<Machine> Machine::Fresh() {
+std::unique_ptr<Machine> Machine::Fresh(const std::string& version) {
     auto m = std::make_unique<Machine>();
     // The system record comes first: the other areas lay out their directories,
     // keys and services from its version and paths.
     SeedFresh(*m, m->system);
+    SelectVersion(m->system, version);
     SeedFresh(*m, m->files);
     SeedFresh(*m, m->registry);
     SeedFresh(*m, m->services);
@@ -30,13 +31,17 @@ nlohmann::json Machine::ToJson() const {
 }
 
 std::unique_ptr<Machine> Machine::FromJson(const nlohmann::json& j) {
-    auto m = Fresh();
+    // A machine of another Windows version starts from that version's fresh layout.
+    std::string version = "10";
+    if (j.contains("system") && j.at("system").contains("preset")) version = j.at("system").at("preset").get<std::string>();
+    auto m = Fresh(version);
     if (j.contains("system")) from_json(j.at("system"), m->system);
     if (j.contains("files")) from_json(j.at("files"), m->files);
     if (j.contains("registry")) from_json(j.at("registry"), m->registry);
     if (j.contains("services")) from_json(j.at("services"), m->services);
     if (j.contains("spooler")) from_json(j.at("spooler"), m->spooler);
     if (j.contains("windows")) from_json(j.at("windows"), m->windows);
+    AddMissingRegistryTraces(*m);
     return m;
 }
 
@@ -91,7 +96,11 @@ std::vector<std::string> DiffJson(const nlohmann::json& before, const nlohmann::
 }
 
 std::vector<std::string> Diff(const Machine& before, const Machine& after) {
-    return DiffJson(before.ToJson(), after.ToJson());
+    // The virtual clock moves with every wait and poll; what a run did is the rest.
+    nlohmann::json a = before.ToJson(), b = after.ToJson();
+    a["system"].erase("tickCount");
+    b["system"].erase("tickCount");
+    return DiffJson(a, b);
 }
 
 static std::unique_ptr<Machine>& Slot() {

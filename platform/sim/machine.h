@@ -30,8 +30,9 @@ struct Machine {
     // they are neither saved nor compared.
     HandleTable handles;
 
-    // A freshly installed Windows 10 x64 machine with the spooler running and no printers.
-    static std::unique_ptr<Machine> Fresh();
+    // A freshly installed machine of a Windows version ("10" is Windows 10 x64; the names
+    // are those of VersionPresetNames) with the spooler running and no printers.
+    static std::unique_ptr<Machine> Fresh(const std::string& version = "10");
 
     nlohmann::json ToJson() const;
     // Missing sections keep the values of a fresh machine, so a fixture names only

@@ -162,6 +162,37 @@ Printer& AddConnection(Machine& m, const std::string& server, const std::string&
     return stored;
 }
 
+void AddMissingRegistryTraces(Machine& m) {
+    for (auto& kv : m.spooler.printers) {
+        Printer& p = kv.second;
+        if (p.IsConnection()) {
+            std::string key = ConnectionKeyPath(p.server, p.name);
+            if (SplIsNt(m) && !m.registry.Exists(key)) {
+                m.registry.SetString(key, "Server", "\\\\" + p.server);
+                m.registry.SetString(key, "Provider", "win32spl.dll");
+            }
+        } else if (!m.registry.Exists(PrinterKeyPath(p.name))) {
+            WritePrinterKey(m, p);
+        }
+    }
+    for (auto& env : m.spooler.environments) {
+        for (auto& d : env.second.drivers) {
+            std::string key = DriverKeyPath(m, env.first, d.first, d.second.version);
+            if (m.registry.Exists(key)) continue;
+            m.registry.SetString(key, "Driver", BaseName(d.second.driverPath));
+            m.registry.SetString(key, "Data File", BaseName(d.second.dataFile));
+            m.registry.SetString(key, "Configuration File", BaseName(d.second.configFile));
+            m.registry.SetDword(key, "Version", d.second.version);
+        }
+        for (auto& pp : env.second.printProcessors)
+            if (!m.registry.Exists(PrintProcessorKeyPath(env.first, pp.first)))
+                m.registry.SetString(PrintProcessorKeyPath(env.first, pp.first), "Driver", pp.second.dll);
+    }
+    for (auto& mon : m.spooler.monitors)
+        if (!m.registry.Exists(MonitorKeyPath(mon.first)))
+            m.registry.SetString(MonitorKeyPath(mon.first), "Driver", mon.second.dll);
+}
+
 void RemovePrinter(Machine& m, const std::string& fullName) {
     Printer* p = m.spooler.FindPrinter(fullName);
     if (!p) return;

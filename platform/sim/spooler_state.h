@@ -139,6 +139,11 @@ struct SpoolerState {
     std::vector<const Printer*> Ordered() const;
 };
 
+// Writes the registry traces of every printer, driver, print processor and monitor that
+// has none yet: a machine file describes the spooler's objects, and the keys that go
+// with them need not be spelled out beside them.
+void AddMissingRegistryTraces(Machine& m);
+
 // Builders that keep the registry traces in step.
 Printer& AddPrinter(Machine& m, const std::string& name, const std::string& driver,
                     const std::string& port = "LPT1:", const std::string& printProcessor = "winprint",

@@ -453,19 +453,7 @@ void SeedFresh(Machine&, SystemState& s) {
     SelectVersion(s, "10");
 }
 
-std::unique_ptr<Machine> FreshMachine(const std::string& version) {
-    auto m = std::make_unique<Machine>();
-    // The same order as Machine::Fresh, with the chosen version in place before the
-    // other areas read it.
-    SeedFresh(*m, m->system);
-    SelectVersion(m->system, version);
-    SeedFresh(*m, m->files);
-    SeedFresh(*m, m->registry);
-    SeedFresh(*m, m->services);
-    SeedFresh(*m, m->spooler);
-    SeedFresh(*m, m->windows);
-    return m;
-}
+std::unique_ptr<Machine> FreshMachine(const std::string& version) { return Machine::Fresh(version); }
 
 bool ParseSid(const std::string& text, uint8_t& revision, uint64_t& authority, std::vector<uint32_t>& subs) {
     if (!StartsWithCi(text, "S-")) return false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/machine.h"
+#include "platform/win.h"
 
 TEST(MachineFile, DiffNamesEveryChangeByPath) {
     nlohmann::json a = {{"services", {{"Spooler", {{"state", "running"}}}}}, {"files", {{"C:\\a.txt", "x"}}}};
@@ -19,4 +20,24 @@ TEST(MachineFile, FreshMachineSurvivesSaveAndLoad) {
     m->Save(path);
     auto loaded = vsim::Machine::Load(path);
     EXPECT_TRUE(vsim::Diff(*m, *loaded).empty());
+}
+
+TEST(MachineFile, PresetAndSpoolerObjectsBringTheirLayoutAndRegistryKeys) {
+    auto m = vsim::Machine::FromJson(nlohmann::json::parse(R"({
+        "system": {"preset": "98"},
+        "spooler": {"printers": {"Office": {"driver": "VLaser 5"}}}
+    })"));
+    EXPECT_EQ(m->system.version.dwPlatformId, 1u);
+    // The 9x layout, not Windows 10's.
+    EXPECT_TRUE(m->files.IsDir(m->system.systemDir));
+    EXPECT_TRUE(m->registry.Exists("HKLM\\System\\CurrentControlSet\\control\\Print\\Printers\\Office"));
+}
+
+TEST(MachineFile, DiffLeavesOutTheClock) {
+    auto a = vsim::Machine::Fresh();
+    auto b = vsim::Machine::Fresh();
+    b->system.tickCount += 5000;
+    EXPECT_TRUE(vsim::Diff(*a, *b).empty());
+    b->services.SetState("Spooler", SERVICE_STOPPED);
+    EXPECT_EQ(vsim::Diff(*a, *b).size(), 1u);
 }
