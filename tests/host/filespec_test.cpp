@@ -1,0 +1,180 @@
+// Directory resolver on the simulated machine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/filespec.h"
+#include "platform/sim/machine.h"
+
+namespace {
+
+class FileSpecTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vsim::Install(vsim::Machine::Fresh());
+        m().system.modulePath = "C:\\Tools\\VUINST0N.exe";
+        m().files.PutFile("C:\\Tools\\VUINST0N.exe", "MZ");
+    }
+    static vsim::Machine& m() { return vsim::Current(); }
+    static std::string Dir(int code) {
+        CFileSpec spec;
+        spec.Resolve(code);
+        return std::string(spec.szDrive) + spec.szDir;
+    }
+};
+
+}  // namespace
+
+TEST_F(FileSpecTest, CodesOutsideTheTableGiveAnEmptyRecord) {
+    for (int code : {0, 36, 1000, -1}) {
+        CFileSpec spec;
+        std::strcpy(spec.szDir, "\\stale\\");
+        EXPECT_TRUE(spec.Resolve(code));
+        EXPECT_STREQ(spec.szDrive, "");
+        EXPECT_STREQ(spec.szDir, "");
+        EXPECT_STREQ(spec.szFName, "");
+        EXPECT_STREQ(spec.szExt, "");
+        EXPECT_STREQ(spec.szFullPath, "");
+    }
+}
+
+TEST_F(FileSpecTest, ProgramFileAndProgramDirectory) {
+    CFileSpec file;
+    file.Resolve(DIR_MODULE_FILE);
+    EXPECT_STREQ(file.szDrive, "C:");
+    EXPECT_STREQ(file.szDir, "\\Tools\\");
+    EXPECT_STREQ(file.szFName, "VUINST0N");
+    EXPECT_STREQ(file.szExt, ".exe");
+    EXPECT_STREQ(file.szFullPath, "");
+
+    CFileSpec dir;
+    dir.Resolve(DIR_MODULE);
+    EXPECT_STREQ(dir.szDrive, "C:");
+    EXPECT_STREQ(dir.szDir, "\\Tools\\");
+    EXPECT_STREQ(dir.szFName, "");
+    EXPECT_STREQ(dir.szExt, "");
+    EXPECT_STREQ(dir.MakeDirPath(), "C:\\Tools\\");
+}
+
+TEST_F(FileSpecTest, WindowsSystemAndInfDirectoriesEndInABackslash) {
+    EXPECT_EQ(Dir(DIR_WINDOWS), "C:\\windows\\");
+    EXPECT_EQ(Dir(DIR_WINDOWS_INF), "C:\\windows\\INF\\");
+    EXPECT_EQ(Dir(DIR_SYSTEM), "C:\\windows\\system32\\");
+    std::string temp = Dir(DIR_TEMP);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), '\\');
+    EXPECT_EQ(Dir(DIR_PRINT_PROCESSORS), Dir(DIR_PRINT_PROCESSORS_2));
+}
+
+TEST_F(FileSpecTest, DriverDirectoryWithSubdirectory) {
+    CFileSpec spec;
+    spec.Resolve(DIR_PRINTER_DRIVERS);
+    EXPECT_STREQ(spec.MakeFullPath("3"), "C:\\windows\\system32\\spool\\drivers\\x64\\3\\");
+}
+
+TEST_F(FileSpecTest, StoppedSpoolerLeavesTheDriverDirectoryEmpty) {
+    m().services.SetState("Spooler", SERVICE_STOPPED);
+    CFileSpec spec;
+    spec.Resolve(DIR_PRINTER_DRIVERS);
+    EXPECT_STREQ(spec.szDir, "");
+    // An empty record never turns into the root directory.
+    EXPECT_STREQ(spec.MakeDirPath(), "");
+}
+
+TEST_F(FileSpecTest, MakeFullPathAddsOneBackslashEitherWay) {
+    for (const char* dir : {"\\a\\", "\\a"}) {
+        CFileSpec spec;
+        std::strcpy(spec.szDir, dir);
+        EXPECT_STREQ(spec.MakeFullPath("name"), "\\a\\name\\") << dir;
+        EXPECT_STREQ(spec.szDir, "\\a\\name\\");
+    }
+}
+
+TEST_F(FileSpecTest, OverLongPathsGiveAnEmptyFullPathNotACutOne) {
+    CFileSpec spec;
+    std::string dir = "\\" + std::string(250, 'd') + "\\";
+    std::strcpy(spec.szDrive, "C:");
+    std::strcpy(spec.szDir, dir.c_str());
+    std::strcpy(spec.szFName, "a-long-file-name");
+    std::strcpy(spec.szExt, ".txt");
+    EXPECT_STREQ(spec.MakeFullPath(), "");
+    EXPECT_FALSE(spec.FileExists());
+    EXPECT_STREQ(spec.MakeFullPath(std::string(20, 's').c_str()), "");
+    EXPECT_STREQ(spec.szDir, dir.c_str());
+}
+
+TEST_F(FileSpecTest, FileExistsForFilesNotDirectories) {
+    m().files.PutFile("C:\\data\\one.txt", "1");
+    CFileSpec spec;
+    spec.SetPath("C:\\data\\one.txt");
+    EXPECT_TRUE(spec.FileExists());
+    EXPECT_STREQ(spec.szFullPath, "C:\\data\\one.txt");
+    spec.SetPath("C:\\data\\two.txt");
+    EXPECT_FALSE(spec.FileExists());
+    spec.SetPath("C:\\data");
+    EXPECT_FALSE(spec.FileExists());
+}
+
+TEST_F(FileSpecTest, SearchFileFindsBesideTheProgramOrLeavesTheRecord) {
+    m().files.PutFile("C:\\Tools\\helper.ini", "");
+    CFileSpec spec;
+    spec.SetPath("helper.ini");
+    ASSERT_TRUE(spec.SearchFile());
+    EXPECT_STREQ(spec.szDrive, "C:");
+    EXPECT_STREQ(spec.szDir, "\\Tools\\");
+    EXPECT_STREQ(spec.szFullPath, "C:\\Tools\\helper.ini");
+
+    CFileSpec missing;
+    missing.SetPath("X:\\dir\\nowhere.ini");
+    std::strcpy(missing.szFullPath, "kept");
+    EXPECT_FALSE(missing.SearchFile());
+    EXPECT_STREQ(missing.szDrive, "X:");
+    EXPECT_STREQ(missing.szDir, "\\dir\\");
+    EXPECT_STREQ(missing.szFName, "nowhere");
+    EXPECT_STREQ(missing.szExt, ".ini");
+    EXPECT_STREQ(missing.szFullPath, "kept");
+}
+
+TEST_F(FileSpecTest, ColourDirectoryFallsBackAndIsCreatedWithoutMovingTheCurrentDirectory) {
+    m().system.mscmsAvailable = false;
+    m().files.PutFile("C:\\work\\keep.txt", "");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\work"));
+    EXPECT_EQ(Dir(DIR_COLOR), "C:\\windows\\system32\\Color\\");
+    EXPECT_TRUE(m().files.IsDir("C:\\windows\\system32\\Color"));
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    EXPECT_STREQ(current, "C:\\work");
+}
+
+TEST_F(FileSpecTest, ColourDirectoryFromMscms) {
+    EXPECT_EQ(Dir(DIR_COLOR), "C:\\windows\\system32\\spool\\drivers\\color\\");
+}
+
+TEST_F(FileSpecTest, ShellFoldersResolveAndPrintersHasNoPath) {
+    std::string programs = Dir(DIR_PROGRAMS);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.back(), '\\');
+    EXPECT_EQ(Dir(DIR_PRINTERS), "");
+}
+
+TEST_F(FileSpecTest, Win32sHasNoShellFolders) {
+    vsim::SelectVersion(m().system, "Win32s");
+    EXPECT_EQ(Dir(DIR_DESKTOP), "");
+    char buffer[MAX_PATH] = "untouched";
+    EXPECT_FALSE(CFileSpec::GetSpecialFolder(CSIDL_DESKTOP, buffer, MAX_PATH));
+    EXPECT_STREQ(buffer, "untouched");
+}
+
+TEST_F(FileSpecTest, TempFileIsCreatedWithThePrefix) {
+    CFileSpec spec;
+    spec.Resolve(DIR_TEMP_FILE);
+    EXPECT_EQ(std::string(spec.szFName).substr(0, 2), "~~");
+    EXPECT_TRUE(spec.FileExists());
+}
+
+TEST_F(FileSpecTest, AppendBackslashOnlyWhenMissing) {
+    char a[16] = "C:\\x";
+    char b[16] = "C:\\x\\";
+    EXPECT_STREQ(CFileSpec::AppendBackslash(a), "C:\\x\\");
+    EXPECT_STREQ(CFileSpec::AppendBackslash(b), "C:\\x\\");
+}

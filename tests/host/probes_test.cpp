@@ -1,0 +1,151 @@
+// Operating-system version record, administrator check, spooler control and the
+// closing of the family's other programs.
+#include <gtest/gtest.h>
+
+#include "app/flavour.h"
+#include "app/osversion.h"
+#include "platform/sim/machine.h"
+
+namespace {
+
+OSVERSIONINFOA Record(DWORD platform, DWORD major, DWORD minor) {
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    info.dwPlatformId = platform;
+    info.dwMajorVersion = major;
+    info.dwMinorVersion = minor;
+    return info;
+}
+
+class ProbesTest : public ::testing::Test {
+protected:
+    void SetUp() override { vsim::Install(vsim::Machine::Fresh()); }
+    static vsim::Machine& m() { return vsim::Current(); }
+};
+
+}  // namespace
+
+TEST(OSVersionCodes, EveryRowOfTheTables) {
+    struct Case {
+        DWORD platform, major, minor;
+        int platformCode, versionCode;
+    } cases[] = {
+        {VER_PLATFORM_WIN32s, 3, 1, PLATFORM_WIN32S, OSVER_WIN32S},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, PLATFORM_WIN9X, OSVER_WIN95},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, PLATFORM_WIN9X, OSVER_WIN98},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 90, PLATFORM_WIN9X, OSVER_WINME},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 5, PLATFORM_WIN9X, OSVER_OTHER},
+        {VER_PLATFORM_WIN32_NT, 3, 51, PLATFORM_NT, OSVER_NT3},
+        {VER_PLATFORM_WIN32_NT, 4, 0, PLATFORM_NT, OSVER_NT4},
+        {VER_PLATFORM_WIN32_NT, 5, 0, PLATFORM_NT, OSVER_WIN2000},
+        {VER_PLATFORM_WIN32_NT, 5, 1, PLATFORM_NT, OSVER_WINXP},
+        {VER_PLATFORM_WIN32_NT, 5, 2, PLATFORM_NT, OSVER_WIN2000},
+        {VER_PLATFORM_WIN32_NT, 6, 0, PLATFORM_NT, OSVER_WINXP},
+        {VER_PLATFORM_WIN32_NT, 6, 1, PLATFORM_NT, OSVER_WINXP},
+        {VER_PLATFORM_WIN32_NT, 10, 0, PLATFORM_NT, OSVER_OTHER},
+        {7, 1, 0, PLATFORM_OTHER, OSVER_OTHER},
+    };
+    for (const auto& c : cases) {
+        int platform = -1, version = -1;
+        COSVersion::Classify(Record(c.platform, c.major, c.minor), &platform, &version);
+        EXPECT_EQ(platform, c.platformCode) << c.platform << " " << c.major << "." << c.minor;
+        EXPECT_EQ(version, c.versionCode) << c.platform << " " << c.major << "." << c.minor;
+    }
+}
+
+TEST_F(ProbesTest, VersionObjectReadsTheSystemAndStaysZeroWithoutARecord) {
+    vsim::SelectVersion(m().system, "XP");
+    COSVersion xp;
+    EXPECT_TRUE(xp.IsNT());
+    EXPECT_EQ(xp.GetVersion(), OSVER_WINXP);
+    vsim::SelectVersion(m().system, "98");
+    COSVersion win98;
+    EXPECT_TRUE(win98.IsWin9x());
+    EXPECT_EQ(win98.GetVersion(), OSVER_WIN98);
+    m().system.version.available = false;
+    COSVersion none;
+    EXPECT_EQ(none.GetPlatform(), PLATFORM_OTHER);
+    EXPECT_EQ(none.GetVersion(), OSVER_OTHER);
+    EXPECT_FALSE(none.IsNT() || none.IsWin9x() || none.IsWin32s());
+}
+
+TEST_F(ProbesTest, AdministratorNeedsAnEnabledAdministratorsGroup) {
+    struct Case {
+        const char* token;
+        bool admin;
+    } cases[] = {{"admin", true}, {"user", false}, {"filtered-admin", false}};
+    for (const auto& c : cases) {
+        m().system.token = vsim::TokenPreset(c.token);
+        EXPECT_EQ(COSVersion().IsAdministrator(), c.admin) << c.token;
+    }
+}
+
+TEST_F(ProbesTest, OutsideNtEveryoneIsAdministrator) {
+    for (const char* version : {"95", "Me", "Win32s"}) {
+        vsim::Install(vsim::Machine::Fresh(version));
+        m().system.token = vsim::TokenPreset("user");
+        EXPECT_TRUE(COSVersion().IsAdministrator()) << version;
+    }
+}
+
+TEST_F(ProbesTest, SpoolerStopAndStart) {
+    EXPECT_TRUE(StartSpooler());  // already running counts as started
+    EXPECT_TRUE(StopSpooler());
+    EXPECT_FALSE(m().services.IsRunning("Spooler"));
+    EXPECT_FALSE(StopSpooler());  // not running: the stop is refused
+    EXPECT_TRUE(StartSpooler());
+    EXPECT_TRUE(m().services.IsRunning("Spooler"));
+}
+
+TEST_F(ProbesTest, SpoolerControlFailsWithoutRights) {
+    m().system.token = vsim::TokenPreset("filtered-admin");
+    EXPECT_FALSE(StopSpooler());
+    EXPECT_FALSE(StartSpooler());
+    EXPECT_TRUE(m().services.IsRunning("Spooler"));
+}
+
+TEST_F(ProbesTest, SpoolProcessWindowIsClosedWithAOneSecondPause) {
+    EXPECT_FALSE(CloseSpoolProcessWindow());
+    uintptr_t window = m().windows.AddOtherWindow("SpoolProcessClass", "");
+    uint64_t before = m().system.tickCount;
+    EXPECT_TRUE(CloseSpoolProcessWindow());
+    EXPECT_GE(m().system.tickCount - before, 1000u);
+    auto received = m().windows.Received(window);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].msg, unsigned(WM_CLOSE));
+    EXPECT_EQ(received[0].how, vsim::Delivery::Sent);
+}
+
+TEST_F(ProbesTest, SiblingsGetCloseInOrderThenTheBroadcast) {
+    const char* classes[] = {"SdStatusWindowClass_", "VLMStatusClass_0N", "VLMInstallClass__",
+                             "QbridgeWClass0N",      "VSPL320NClass",     "JMsgPopClass0N",
+                             "GUISEDLGCLASS0N",      "QPSD0N",            "VLMPSMCClass0N"};
+    std::vector<uintptr_t> windows;
+    for (const char* c : classes) windows.push_back(m().windows.AddOtherWindow(c, "", vsim::CloseReaction::Ignore));
+    uintptr_t second = m().windows.AddOtherWindow("QPSD0N", "", vsim::CloseReaction::Ignore);
+    uintptr_t other = m().windows.AddOtherWindow("Notepad", "");
+
+    EXPECT_TRUE(CloseSiblingPrograms());
+    UINT closeMessage = RegisterWindowMessageA(flavour::kCloseMessage);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        auto received = m().windows.Received(windows[i]);
+        ASSERT_EQ(received.size(), 2u) << classes[i];
+        EXPECT_EQ(received[0].msg, unsigned(WM_CLOSE));
+        EXPECT_EQ(received[0].lParam, std::string(classes[i]) == "QPSD0N" ? 1 : 0) << classes[i];
+        EXPECT_EQ(received[1].msg, closeMessage);
+        EXPECT_TRUE(received[1].broadcast);
+    }
+    // Only the first window of a class is asked to close; everyone gets the broadcast.
+    ASSERT_EQ(m().windows.Received(second).size(), 1u);
+    EXPECT_EQ(m().windows.Received(second)[0].msg, closeMessage);
+    ASSERT_EQ(m().windows.Received(other).size(), 1u);
+}
+
+TEST_F(ProbesTest, WithoutSiblingsOnlyTheBroadcastGoesOut) {
+    uintptr_t other = m().windows.AddOtherWindow("Notepad", "");
+    EXPECT_TRUE(CloseSiblingPrograms());
+    auto received = m().windows.Received(other);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].how, vsim::Delivery::Posted);
+    EXPECT_EQ(m().windows.MessageName(received[0].msg), "VUninstClose0N");
+}
