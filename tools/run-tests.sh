@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Runs every test suite on the builds of the three presets (tools/setup.sh makes
+# them) and ends with one line "N passed, N failed" over all suites; the exit code
+# is 1 when anything failed.
+#
+#   tools/run-tests.sh [SUITE...]
+#
+# Suites (all by default, in this order):
+#   host           the host tests: ctest --preset host
+#   conformance64  the 64-bit conformance tests under Wine (64-bit prefix, on Xvfb)
+#   conformance32  the 32-bit conformance tests under Wine (64-bit prefix, WoW64)
+#   conformance32-native  the same in a 32-bit prefix (not run by default)
+#   programs       VUINST0N.exe and VUINST0M.exe start and exit under Wine
+#   pe             file formats, imports and exports, version records of the programs
+#
+# Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/win64 and
+# ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
+# VUINST_BUILD_HOST, VUINST_BUILD_WIN64, VUINST_BUILD_WIN32 name single ones;
+# VUINST_TEST_RESULTS is where the suites' reports go (default build/test-results).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+build_root=${VUINST_BUILD_ROOT:-}
+host_dir=${VUINST_BUILD_HOST:-${build_root:-$root/build}/host}
+win64_dir=${VUINST_BUILD_WIN64:-${build_root:-$root/build}/win64}
+win32_dir=${VUINST_BUILD_WIN32:-${build_root:-$root/build}/win32}
+results=${VUINST_TEST_RESULTS:-$root/build/test-results}
+mkdir -p "$results"
+
+suites=("$@")
+((${#suites[@]})) || suites=(host conformance64 conformance32 programs pe)
+
+total_passed=0
+total_failed=0
+summary=()
+
+# Records the counts of one suite.
+record() {
+    local name=$1 passed=$2 failed=$3 skipped=${4:-0} line
+    total_passed=$((total_passed + passed))
+    total_failed=$((total_failed + failed))
+    line=$(printf '%-22s %4d passed, %d failed' "$name" "$passed" "$failed")
+    ((skipped == 0)) || line+=", $skipped skipped"
+    summary+=("$line")
+}
+
+banner() { printf '\n=== %s\n' "$*"; }
+
+run_host() {
+    banner "host tests (ctest)"
+    local log=$results/host.log status=0
+    if [[ -z $build_root && -z ${VUINST_BUILD_HOST:-} ]]; then
+        ctest --preset host -j "$jobs" 2>&1 | tee "$log" || status=$?
+    else
+        ctest --test-dir "$host_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+    fi
+    local line
+    line=$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
+    if [[ -n $line ]]; then
+        local failed=${line% *} all=${line#* }
+        record host $((all - failed)) "$failed"
+    elif grep -q 'No tests were found' "$log" && ((status == 0)); then
+        record host 0 0
+    else
+        record host 0 1
+    fi
+}
+
+# A GoogleTest program under Wine; its result line of each test gives the counts.
+run_conformance() {
+    local name=$1 program=$2
+    shift 2
+    banner "$name: $(basename "$program") under Wine $*"
+    if [[ ! -f $program ]]; then
+        echo "missing: $program"
+        record "$name" 0 1
+        return
+    fi
+    local log=$results/$name.log status=0
+    # On a display (Xvfb), as Windows always has a desktop.
+    tools/wine-test.sh --gui "$@" "$program" --gtest_color=no --gtest_output="xml:$results/$name.xml" 2>&1 |
+        tr -d '\r' | tee "$log" || status=$?
+    # Counted per test, so that a crash still shows what ran before it.
+    local passed failed skipped
+    passed=$(grep -c '^\[       OK \] .* ([0-9]* ms)$' "$log" || true)
+    failed=$(grep -c '^\[  FAILED  \] .* ([0-9]* ms)$' "$log" || true)
+    skipped=$(grep -c '^\[  SKIPPED \] .* ([0-9]* ms)$' "$log" || true)
+    if ! grep -q '^\[==========\] .* ran\.' "$log"; then
+        echo "$name: ended (exit code $status) during $(sed -n 's/^\[ RUN      \] //p' "$log" | tail -n 1)"
+        failed=$((failed + 1))
+    elif ((status != 0 && failed == 0)); then
+        echo "$name: exit code $status although every test passed"
+        failed=1
+    fi
+    record "$name" "$passed" "$failed" "$skipped"
+}
+
+run_programs() {
+    local passed=0 failed=0 program status
+    for program in "$win64_dir/VUINST0N.exe" "$win32_dir/VUINST0M.exe"; do
+        # The spooler-restart mode shows no window and ends with 0.
+        banner "programs: $(basename "$program") RestartSpooler under Wine"
+        status=0
+        if [[ -f $program ]]; then
+            tools/wine-run.sh "$program" RestartSpooler || status=$?
+        else
+            echo "missing: $program"
+            status=1
+        fi
+        if ((status == 0)); then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    done
+    record programs "$passed" "$failed"
+}
+
+# --- file format checks -----------------------------------------------------
+pe_passed=0
+pe_failed=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        pe_passed=$((pe_passed + 1))
+        echo "ok      $what"
+    else
+        pe_failed=$((pe_failed + 1))
+        echo "FAILED  $what"
+    fi
+}
+# "file" output of $1 contains $2.
+format_is() { [[ -f $1 ]] && file -b "$1" | grep -qF "$2"; }
+# DLLs that $2 imports, one a line ($1: objdump of the toolchain).
+imported_dlls() { "$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
+# "DLL function" lines of the functions imported by name.
+imports() {
+    "$1" -p "$2" | awk '/DLL Name:/ {dll = $3; next} /^[[:space:]]*$/ {dll = ""; next}
+        dll != "" && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ {print dll, $3}'
+}
+no_runtime_dlls() {
+    [[ -f $2 ]] || return 1
+    ! imported_dlls "$1" "$2" | grep -qiE '^(libstdc\+\+|libgcc_s|libwinpthread|libssp|libatomic)'
+}
+# The names exported by VSPOOL0M.def.
+wrapped_functions() { sed -n 's/^[[:space:]]*\([A-Za-z0-9_]*\)=.*/\1/p' platform/vspool/VSPOOL0M.def; }
+exports_of() { "$1" -p "$2" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p'; }
+exports_are_wrapped_names() {
+    [[ -f $2 ]] || return 1
+    diff <(wrapped_functions | sort) <(exports_of "$1" "$2" | sort)
+}
+# None of the wrapped functions comes from the system's libraries.
+binds_to_wrapper() {
+    [[ -f $2 ]] || return 1
+    local bad
+    bad=$(imports "$1" "$2" | grep -iE '^(WINSPOOL\.DRV|ADVAPI32\.dll) ' |
+        awk 'NR == FNR {w[$1]; next} ($2 in w)' <(wrapped_functions) - || true)
+    [[ -z $bad ]] || { echo "$bad" | sed 's/^/        bound to the system: /'; return 1; }
+}
+wrapper_imported() { imports "$1" "$2" | grep -q '^VSPOOL0M\.dll '; }
+not_importing_wrapper() { [[ -f $2 ]] && ! imported_dlls "$1" "$2" | grep -qix 'VSPOOL0M.dll'; }
+# Version record: file version from the project version, the flavour's file name.
+version_record() {
+    [[ -f $2 ]] || return 1
+    local rc
+    rc=$("$1" -i "$2" -O rc 2>/dev/null) || return 1
+    grep -qE 'FILEVERSION 1, 0, 0, 0' <<<"$rc" &&
+        grep -qF "VALUE \"OriginalFilename\", \"$3\"" <<<"$rc" &&
+        grep -qF 'VALUE "ProductName", "VELMORA Print Driver UnInstall Tool"' <<<"$rc" &&
+        grep -qF 'VALUE "CompanyName", "VELMORA"' <<<"$rc"
+}
+
+run_pe() {
+    banner "pe: formats, imports, exports, version records"
+    local od64=x86_64-w64-mingw32-objdump od32=i686-w64-mingw32-objdump
+    local rc64=x86_64-w64-mingw32-windres rc32=i686-w64-mingw32-windres
+    local n=$win64_dir/VUINST0N.exe m=$win32_dir/VUINST0M.exe dll=$win32_dir/VSPOOL0M.dll
+    local t64=$win64_dir/tests/conformance_tests.exe t32=$win32_dir/tests/conformance_tests.exe
+    check "VUINST0N.exe is PE32+ x86-64" format_is "$n" "PE32+ executable (GUI) x86-64"
+    check "VUINST0M.exe is PE32 Intel 80386" format_is "$m" "PE32 executable (GUI) Intel 80386"
+    check "VSPOOL0M.dll beside VUINST0M.exe, PE32 DLL" format_is "$dll" "PE32 executable (DLL)"
+    check "VUINST0N.exe imports no runtime DLL" no_runtime_dlls "$od64" "$n"
+    check "VUINST0M.exe imports no runtime DLL" no_runtime_dlls "$od32" "$m"
+    check "VSPOOL0M.dll imports no runtime DLL" no_runtime_dlls "$od32" "$dll"
+    check "64-bit conformance tests import no runtime DLL" no_runtime_dlls "$od64" "$t64"
+    check "32-bit conformance tests import no runtime DLL" no_runtime_dlls "$od32" "$t32"
+    check "VSPOOL0M.dll exports exactly the wrapped names, undecorated" exports_are_wrapped_names "$od32" "$dll"
+    check "VUINST0M.exe takes the wrapped functions from VSPOOL0M.dll" binds_to_wrapper "$od32" "$m"
+    check "32-bit conformance tests take them from VSPOOL0M.dll" binds_to_wrapper "$od32" "$t32"
+    check "32-bit conformance tests import from VSPOOL0M.dll" wrapper_imported "$od32" "$t32"
+    check "VUINST0N.exe does not use VSPOOL0M.dll" not_importing_wrapper "$od64" "$n"
+    check "64-bit conformance tests do not use VSPOOL0M.dll" not_importing_wrapper "$od64" "$t64"
+    check "VUINST0N.exe version record" version_record "$rc64" "$n" VUINST0N.exe
+    check "VUINST0M.exe version record" version_record "$rc32" "$m" VUINST0M.exe
+    record pe "$pe_passed" "$pe_failed"
+}
+
+start=$SECONDS
+for suite in "${suites[@]}"; do
+    case "$suite" in
+        host) run_host ;;
+        conformance64) run_conformance conformance64 "$win64_dir/tests/conformance_tests.exe" ;;
+        conformance32) run_conformance conformance32 "$win32_dir/tests/conformance_tests.exe" ;;
+        conformance32-native)
+            run_conformance conformance32-native "$win32_dir/tests/conformance_tests.exe" --win32-prefix ;;
+        programs) run_programs ;;
+        pe) run_pe ;;
+        *) echo "run-tests.sh: unknown suite $suite" >&2; exit 2 ;;
+    esac
+done
+
+banner "summary ($((SECONDS - start)) s)"
+printf '%s\n' "${summary[@]}"
+echo "$total_passed passed, $total_failed failed"
+((total_failed == 0))

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for the project (compilers, cross compilers, Wine,
+# libraries) and builds the three presets: host, win64 and win32.
+#
+#   sudo tools/setup.sh [--no-install] [--no-build]
+#
+# The packages are installed only when one of them is missing (that needs root).
+# VUINST_BUILD_ROOT builds into ROOT/host, ROOT/win64 and ROOT/win32 instead of the
+# presets' directories (tools/run-tests.sh reads the same variable).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+install=1
+build=1
+for arg in "$@"; do
+    case "$arg" in
+        --no-install) install=0 ;;
+        --no-build) build=0 ;;
+        *) echo "usage: tools/setup.sh [--no-install] [--no-build]" >&2; exit 2 ;;
+    esac
+done
+
+packages=(
+    # host build and tests (Python reads the resource scripts for the host build)
+    cmake ninja-build g++ python3 googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+    # the fuzz target
+    clang libclang-rt-14-dev
+    # Windows builds (POSIX thread model)
+    mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    # running them: Wine for both bitnesses, a display, locales for other languages
+    wine wine64 wine32:i386 xvfb xauth locales
+    # the file format checks
+    file
+)
+
+missing() {
+    local p
+    for p in "${packages[@]}"; do
+        [[ $(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null) == installed ]] || echo "$p"
+    done
+}
+
+if ((install)); then
+    mapfile -t absent < <(missing)
+    if ((${#absent[@]} == 0)); then
+        echo "setup: all packages present"
+    else
+        echo "setup: installing ${absent[*]}"
+        if ((EUID != 0)); then
+            echo "setup: installing packages needs root (sudo tools/setup.sh)" >&2
+            exit 1
+        fi
+        export DEBIAN_FRONTEND=noninteractive
+        # wine32 comes from the i386 architecture.
+        dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+        apt-get update -q
+        apt-get install -y -q -o Dpkg::Use-Pty=0 "${packages[@]}"
+    fi
+fi
+
+if ((build)); then
+    jobs=$(nproc)
+    for preset in host win64 win32; do
+        echo "setup: building $preset"
+        if [[ -n ${VUINST_BUILD_ROOT:-} ]]; then
+            cmake --preset "$preset" -B "$VUINST_BUILD_ROOT/$preset"
+            cmake --build "$VUINST_BUILD_ROOT/$preset" -j "$jobs"
+        else
+            cmake --preset "$preset"
+            cmake --build --preset "$preset" -j "$jobs"
+        fi
+    done
+fi
