@@ -1,0 +1,89 @@
+// The uninstall database: the settings and profiles read from the uninstall scripts,
+// the installed printers, and the removal plan computed from them.
+#pragma once
+
+#include <vector>
+
+#include "app/osversion.h"
+#include "platform/win.h"
+#include "printers/installed_printer.h"
+#include "scripts/profile.h"
+#include "scripts/text.h"
+
+class CSwitchList;
+
+typedef std::vector<CComponentProfile> ComponentProfileList;
+
+class CUninstallDatabase {
+public:
+    CUninstallDatabase();
+
+    // The platform is Windows 9x (restart question).
+    BOOL bWin9x;
+    // A removal step did something that takes effect only after a restart.
+    BOOL bRestartNeeded;
+    BOOL bUninstallScanner;
+    BOOL bUninstallFax;
+    // Offer the printer-selection page; cleared for good by a script's NOPICK.
+    BOOL bOfferSelection;
+    // Remove the family's OEM INF files.
+    BOOL bRemoveOemInf;
+    // Printers that go and printers that stay, by the last BuildPlan.
+    int nRemovedPrinters;
+    int nKeptPrinters;
+    // Everything that may be removed (fixed after loading), everything that must stay
+    // for the current selection, and what is to be removed: candidates less keep.
+    CComponentProfile candidates;
+    CComponentProfile keep;
+    CComponentProfile plan;
+    InstalledPrinterList printers;
+    // 1 unless the plan removes the Guise program file.
+    BOOL bKeepGuise;
+    CHAR szScannerProductCode[260];
+    CHAR szFaxProductCode[260];
+    int nOemInfMatchLine;
+    CHAR szOemInfMatchText[260];
+    // One profile per distinct entry name over all scripts read, sorted by name
+    // ignoring case, no two names equal ignoring case.
+    ComponentProfileList profiles;
+    // Platform and version of the running system.
+    COSVersion osVersion;
+
+    // Reads one script; false when it was rejected (it could not be read, or it has no
+    // starter entry for this run), and the database is then unchanged.
+    bool LoadScript(const char* path);
+
+    // Clears target and copies the first profile named name (any case) into it.
+    bool FindProfile(const char* name, CComponentProfile& target) const;
+    // Clears target and copies into it the last manufacturer profile whose name's first
+    // word equals the first word of driverName (any case).
+    bool FindManufacturerProfile(const char* driverName, CComponentProfile& target) const;
+
+    // Sorts the profile list by name and drops later profiles of equal names; sorts
+    // and de-duplicates every list of keep and plan.
+    void Normalize();
+    // Clears target and unites into it every profile that is not an ignore profile.
+    bool BuildCandidates(CComponentProfile& target);
+    // Fills candidates once after loading and applies the Guise rule ("UNGUISE").
+    void PrepareCandidates(const CSwitchList& switches);
+    void PrepareCandidates(bool bUnguise);
+    // Computes keep, plan, the printer counts and bKeepGuise for the current bKeep
+    // marks; clears bKeep of the aliases of printers that go.
+    bool BuildPlan();
+    // The family-wide removal for the case that no printer of the family stays: the
+    // Guise profile, the scripts themselves and the maker's registry keys.
+    void AddFamilyRemoval(CComponentProfile& target) const;
+
+private:
+    void NormalizeProfiles();
+};
+
+// Appends the full path of every file named fileName in the directory of path (a
+// directory path, or a file in it), then makes the program's directory current again.
+void FindScriptsInDirectory(CTextList& list, const char* path, const char* fileName);
+// Searches the four script directories and leaves the paths sorted and unique.
+void FindScripts(CTextList& list);
+
+// The Guise program file, whose presence in the plan's Files makes the removal run the
+// Guise program's own uninstall.
+const char* GuiseProgramFile(bool bWin32s);

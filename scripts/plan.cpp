@@ -1,0 +1,157 @@
+// The removal plan: what goes for the printers chosen for removal, less what the
+// printers that stay and the protected groups still need.
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/flavour.h"
+#include "app/switches.h"
+#include "scripts/database.h"
+
+namespace {
+
+const char kGuise[] = "Guise";
+
+// The file name with extension of a path, without drive and directory.
+const char* FileNamePart(const char* path) {
+    const char* name = path;
+    if (path[0] != '\0' && path[1] == ':') name = path + 2;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    return name;
+}
+
+bool HasScriptExtension(const char* path) {
+    const char* dot = std::strrchr(FileNamePart(path), '.');
+    return dot != nullptr && EqualsNoCase(dot, ".unv");
+}
+
+std::string FirstWord(const char* text) {
+    const char* blank = std::strchr(text, ' ');
+    return blank ? std::string(text, blank) : std::string(text);
+}
+
+}  // namespace
+
+const char* GuiseProgramFile(bool bWin32s) { return bWin32s ? "GUISEMGR.EXE" : "GUISE32.EXE"; }
+
+bool CUninstallDatabase::BuildCandidates(CComponentProfile& target) {
+    Normalize();
+    target.Clear();
+    std::vector<const CComponentProfile*> sources;
+    for (const CComponentProfile& profile : profiles)
+        if (!profile.bIgnore) sources.push_back(&profile);
+    UnionProfiles(target, sources.data(), sources.size());
+    return !sources.empty();
+}
+
+void CUninstallDatabase::PrepareCandidates(const CSwitchList& switches) {
+    PrepareCandidates(switches.HasSwitch("UNGUISE"));
+}
+
+void CUninstallDatabase::PrepareCandidates(bool bUnguise) {
+    BuildCandidates(candidates);
+    CComponentProfile guise;
+    if (!FindProfile(kGuise, guise)) return;
+    if (bUnguise)
+        candidates = guise;
+    else
+        candidates.SubtractProfile(guise);
+}
+
+void CUninstallDatabase::AddFamilyRemoval(CComponentProfile& target) const {
+    for (const CComponentProfile& profile : profiles) {
+        if (EqualsNoCase(profile.szName, kGuise)) {
+            target.UnionProfile(profile);
+            break;
+        }
+    }
+    for (const CComponentProfile& profile : profiles)
+        if (HasScriptExtension(profile.szScriptPath)) target.Files.PushBack(FileNamePart(profile.szScriptPath));
+
+    const std::string maker = "SOFTWARE\\VELMORA";
+    target.AddRegistryLine(HKEY_LOCAL_MACHINE, (maker + "\\OEM" + flavour::kSuffix).c_str(), "", true);
+    target.AddRegistryLine(HKEY_LOCAL_MACHINE, (maker + "\\VSR32_" + flavour::kSuffix).c_str(), "", true);
+    target.AddRegistryLine(HKEY_LOCAL_MACHINE, (maker + "\\Filters").c_str(), "", true);
+    target.AddRegistryLine(HKEY_LOCAL_MACHINE, maker.c_str(), "", false);
+}
+
+bool CUninstallDatabase::BuildPlan() {
+    keep.Clear();
+    plan.Clear();
+    nKeptPrinters = 0;
+    nRemovedPrinters = 0;
+
+    // Aliases follow their printers. Looking aliases up by their target's name keeps
+    // the pass linear; the order of the pass is still the list order, so an alias
+    // turned over before the pass reaches it takes its own aliases along.
+    std::unordered_map<std::string, std::vector<size_t>> aliasesOf;
+    for (size_t i = 0; i < printers.size(); ++i)
+        if (!IsEmptyText(printers[i].szAliasOf)) aliasesOf[FoldCase(printers[i].szAliasOf)].push_back(i);
+    if (!aliasesOf.empty()) {
+        for (size_t i = 0; i < printers.size(); ++i) {
+            const InstalledPrinter& printer = printers[i];
+            if (printer.bKeep || printer.bForeign || printer.bRemoved) continue;
+            auto hit = aliasesOf.find(FoldCase(printer.szPrinterName));
+            if (hit == aliasesOf.end()) continue;
+            for (size_t alias : hit->second) printers[alias].bKeep = FALSE;
+        }
+    }
+
+    // Profiles by name (first of a name) and manufacturer profiles by first word (last
+    // of a word), as FindProfile and FindManufacturerProfile choose them.
+    std::unordered_map<std::string, size_t> byName;
+    std::unordered_map<std::string, size_t> byMaker;
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        byName.emplace(FoldCase(profiles[i].szName), i);
+        if (profiles[i].bManufacturer) byMaker[FoldCase(FirstWord(profiles[i].szName).c_str())] = i;
+    }
+
+    // Everything kept is united once at the end; a profile needed by several kept
+    // printers counts once, which changes nothing in a union.
+    std::vector<const CComponentProfile*> kept;
+    std::vector<bool> taken(profiles.size(), false);
+    auto keepProfile = [&](size_t index) {
+        if (taken[index]) return;
+        taken[index] = true;
+        kept.push_back(&profiles[index]);
+    };
+
+    for (const InstalledPrinter& printer : printers) {
+        if (printer.bForeign || printer.bRemoved) continue;
+        if (!printer.bKeep) {
+            ++nRemovedPrinters;
+            continue;
+        }
+        ++nKeptPrinters;
+        auto named = byName.find(FoldCase(printer.szDriverName));
+        if (named != byName.end()) {
+            keepProfile(named->second);
+            continue;
+        }
+        auto maker = byMaker.find(FoldCase(FirstWord(printer.szDriverName).c_str()));
+        if (maker != byMaker.end()) keepProfile(maker->second);
+    }
+
+    // When the whole family goes, the plan starts from a working copy of the
+    // candidates with the family-wide items; the stored candidates stay as they are.
+    CComponentProfile familyWide;
+    const CComponentProfile* source = &candidates;
+    if (nKeptPrinters == 0) {
+        familyWide = candidates;
+        AddFamilyRemoval(familyWide);
+        source = &familyWide;
+    }
+
+    for (size_t i = 0; i < profiles.size(); ++i)
+        if (profiles[i].bIgnore || profiles[i].bCatchAll) keepProfile(i);
+    UnionProfiles(keep, kept.data(), kept.size());
+
+    plan = *source;
+    plan.SubtractProfile(keep);
+
+    bKeepGuise = plan.Files.Contains(GuiseProgramFile(osVersion.IsWin32s())) ? FALSE : TRUE;
+    Normalize();
+    return true;
+}
