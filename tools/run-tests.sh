@@ -10,8 +10,10 @@
 #   conformance64  the 64-bit conformance tests under Wine (64-bit prefix, on Xvfb)
 #   conformance32  the 32-bit conformance tests under Wine (64-bit prefix, WoW64)
 #   conformance32-native  the same in a 32-bit prefix (not run by default)
-#   programs       VUINST0N.exe and VUINST0M.exe start and exit under Wine
+#   programs       VUINST0N.exe and VUINST0M.exe RestartSpooler under Wine: exit 0,
+#                  the spooler restarted, the RunOnce entry gone
 #   pe             file formats, imports and exports, version records of the programs
+#   fuzz           the script-reader fuzz target for a short run (VUINST_FUZZ_SECONDS, 30)
 #
 # Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/win64 and
 # ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
@@ -30,7 +32,7 @@ results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
 
 suites=("$@")
-((${#suites[@]})) || suites=(host conformance64 conformance32 programs pe)
+((${#suites[@]})) || suites=(host conformance64 conformance32 programs pe fuzz)
 
 total_passed=0
 total_failed=0
@@ -98,15 +100,18 @@ run_conformance() {
 }
 
 run_programs() {
-    local passed=0 failed=0 program status
-    for program in "$win64_dir/VUINST0N.exe" "$win32_dir/VUINST0M.exe"; do
-        # The spooler-restart mode shows no window and ends with 0.
+    local passed=0 failed=0 program dir checker status
+    for dir in "$win64_dir" "$win32_dir"; do
+        if [[ $dir == "$win64_dir" ]]; then program=$dir/VUINST0N.exe; else program=$dir/VUINST0M.exe; fi
+        checker=$dir/tests/restart_spooler_check.exe
+        # The spooler-restart mode shows no window, restarts the spooler, removes the
+        # RunOnce entry and ends with 0; the checker sets the scene and looks.
         banner "programs: $(basename "$program") RestartSpooler under Wine"
         status=0
-        if [[ -f $program ]]; then
-            tools/wine-run.sh "$program" RestartSpooler || status=$?
+        if [[ -f $program && -f $checker ]]; then
+            tools/wine-test.sh --quiet "$checker" "Z:${program//\//\\}" || status=$?
         else
-            echo "missing: $program"
+            echo "missing: $program or $checker"
             status=1
         fi
         if ((status == 0)); then passed=$((passed + 1)); else failed=$((failed + 1)); fi
@@ -194,6 +199,11 @@ run_pe() {
     record pe "$pe_passed" "$pe_failed"
 }
 
+run_fuzz() {
+    banner "fuzz: script reader, ${VUINST_FUZZ_SECONDS:-30} s"
+    if tools/fuzz.sh "${VUINST_FUZZ_SECONDS:-30}"; then record fuzz 1 0; else record fuzz 0 1; fi
+}
+
 start=$SECONDS
 for suite in "${suites[@]}"; do
     case "$suite" in
@@ -204,6 +214,7 @@ for suite in "${suites[@]}"; do
             run_conformance conformance32-native "$win32_dir/tests/conformance_tests.exe" --win32-prefix ;;
         programs) run_programs ;;
         pe) run_pe ;;
+        fuzz) run_fuzz ;;
         *) echo "run-tests.sh: unknown suite $suite" >&2; exit 2 ;;
     esac
 done
