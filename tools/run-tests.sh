@@ -10,6 +10,9 @@
 #   conformance64  the 64-bit conformance tests under Wine (64-bit prefix, on Xvfb)
 #   conformance32  the 32-bit conformance tests under Wine (64-bit prefix, WoW64)
 #   conformance32-native  the same in a 32-bit prefix (not run by default)
+#   vspool         VSPOOL0M.dll under WoW64 (64-bit prefix): the local default environment
+#                  reaches the native drivers, installed by the 64-bit vspool_helper.exe
+#   vspool-native  VSPOOL0M.dll in a 32-bit prefix: nothing is mapped
 #   programs       VUINST0N.exe and VUINST0M.exe RestartSpooler under Wine: exit 0,
 #                  the spooler restarted, the RunOnce entry gone
 #   pe             file formats, imports and exports, version records of the programs
@@ -32,7 +35,7 @@ results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
 
 suites=("$@")
-((${#suites[@]})) || suites=(host conformance64 conformance32 programs pe fuzz)
+((${#suites[@]})) || suites=(host conformance64 conformance32 vspool vspool-native programs pe fuzz)
 
 total_passed=0
 total_failed=0
@@ -71,9 +74,15 @@ run_host() {
 }
 
 # A GoogleTest program under Wine; its result line of each test gives the counts.
+#   run_conformance NAME PROGRAM [WINE-TEST OPTIONS...] [-- PROGRAM ARGUMENTS...]
 run_conformance() {
     local name=$1 program=$2
     shift 2
+    local options=() arguments=()
+    while (($#)) && [[ $1 != -- ]]; do options+=("$1"); shift; done
+    (($#)) && shift
+    arguments=("$@")
+    set -- ${options[@]+"${options[@]}"}
     banner "$name: $(basename "$program") under Wine $*"
     if [[ ! -f $program ]]; then
         echo "missing: $program"
@@ -82,7 +91,8 @@ run_conformance() {
     fi
     local log=$results/$name.log status=0
     # On a display (Xvfb), as Windows always has a desktop.
-    tools/wine-test.sh --gui "$@" "$program" --gtest_color=no --gtest_output="xml:$results/$name.xml" 2>&1 |
+    tools/wine-test.sh --gui "$@" "$program" ${arguments[@]+"${arguments[@]}"} --gtest_color=no \
+        --gtest_output="xml:$results/$name.xml" 2>&1 |
         tr -d '\r' | tee "$log" || status=$?
     # Counted per test, so that a crash still shows what ran before it.
     local passed failed skipped
@@ -97,6 +107,23 @@ run_conformance() {
         failed=1
     fi
     record "$name" "$passed" "$failed" "$skipped"
+}
+
+# VSPOOL0M.dll's tests of the 32-bit build; under WoW64 with the 64-bit build's
+# helper, which installs the native drivers as a 64-bit process.
+run_vspool() {
+    local program=$win32_dir/tests/vspool_tests.exe helper=$win64_dir/tests/vspool_helper.exe
+    if [[ $1 == wow64 ]]; then
+        if [[ ! -f $helper ]]; then
+            banner "vspool: VSPOOL0M.dll under WoW64"
+            echo "missing: $helper"
+            record vspool 0 1
+            return
+        fi
+        run_conformance vspool "$program" -- --view=wow64 "--helper64=Z:${helper//\//\\}"
+    else
+        run_conformance vspool-native "$program" --win32-prefix -- --view=win32
+    fi
 }
 
 run_programs() {
@@ -212,6 +239,8 @@ for suite in "${suites[@]}"; do
         conformance32) run_conformance conformance32 "$win32_dir/tests/conformance_tests.exe" ;;
         conformance32-native)
             run_conformance conformance32-native "$win32_dir/tests/conformance_tests.exe" --win32-prefix ;;
+        vspool) run_vspool wow64 ;;
+        vspool-native) run_vspool win32 ;;
         programs) run_programs ;;
         pe) run_pe ;;
         fuzz) run_fuzz ;;

@@ -1,7 +1,14 @@
 // Spooler functions of VSPOOL0M.dll: each hands its call to the system's spooler.
+// Those that take an environment for the local machine's drivers, print processors
+// and monitors pass the native one under WOW64 where the program asks for the local
+// default (platform/vspool/environment.h).
 #include "platform/vspool/vspool.h"
 
+#include "platform/vspool/environment.h"
 #include "platform/vspool/same_signature.h"
+
+using vspool::NativeEnvironment;
+using vspool::WithNativeEnvironment;
 
 VSPOOL_SAME_SIGNATURE(EnumPrintersA);
 BOOL WINAPI VSpoolEnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
@@ -85,12 +92,16 @@ BOOL WINAPI VSpoolAddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverIn
 VSPOOL_SAME_SIGNATURE(EnumPrinterDriversA);
 BOOL WINAPI VSpoolEnumPrinterDriversA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                       DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-    return ::EnumPrinterDriversA(pName, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded, pcReturned);
+    return WithNativeEnvironment(pEnvironment, NativeEnvironment(), [&](LPSTR environment) {
+        return ::EnumPrinterDriversA(pName, environment, Level, pDriverInfo, cbBuf, pcbNeeded, pcReturned);
+    });
 }
 
 VSPOOL_SAME_SIGNATURE(DeletePrinterDriverA);
 BOOL WINAPI VSpoolDeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName) {
-    return ::DeletePrinterDriverA(pName, pEnvironment, pDriverName);
+    return WithNativeEnvironment(pEnvironment, NativeEnvironment(), [&](LPSTR environment) {
+        return ::DeletePrinterDriverA(pName, environment, pDriverName);
+    });
 }
 
 VSPOOL_SAME_SIGNATURE(AddMonitorA);
@@ -100,7 +111,9 @@ BOOL WINAPI VSpoolAddMonitorA(LPSTR pName, DWORD Level, LPBYTE pMonitors) {
 
 VSPOOL_SAME_SIGNATURE(DeleteMonitorA);
 BOOL WINAPI VSpoolDeleteMonitorA(LPSTR pName, LPSTR pEnvironment, LPSTR pMonitorName) {
-    return ::DeleteMonitorA(pName, pEnvironment, pMonitorName);
+    return WithNativeEnvironment(pEnvironment, NativeEnvironment(), [&](LPSTR environment) {
+        return ::DeleteMonitorA(pName, environment, pMonitorName);
+    });
 }
 
 VSPOOL_SAME_SIGNATURE(EnumMonitorsA);
@@ -112,22 +125,30 @@ BOOL WINAPI VSpoolEnumMonitorsA(LPSTR pName, DWORD Level, LPBYTE pMonitors, DWOR
 VSPOOL_SAME_SIGNATURE(EnumPrintProcessorsA);
 BOOL WINAPI VSpoolEnumPrintProcessorsA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
                                        DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-    return ::EnumPrintProcessorsA(pName, pEnvironment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded, pcReturned);
+    return WithNativeEnvironment(pEnvironment, NativeEnvironment(), [&](LPSTR environment) {
+        return ::EnumPrintProcessorsA(pName, environment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded, pcReturned);
+    });
 }
 
 VSPOOL_SAME_SIGNATURE(DeletePrintProcessorA);
 BOOL WINAPI VSpoolDeletePrintProcessorA(LPSTR pName, LPSTR pEnvironment, LPSTR pPrintProcessorName) {
-    return ::DeletePrintProcessorA(pName, pEnvironment, pPrintProcessorName);
+    return WithNativeEnvironment(pEnvironment, NativeEnvironment(), [&](LPSTR environment) {
+        return ::DeletePrintProcessorA(pName, environment, pPrintProcessorName);
+    });
 }
 
 VSPOOL_SAME_SIGNATURE(GetPrinterDriverDirectoryA);
 BOOL WINAPI VSpoolGetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level,
                                              LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
-    return ::GetPrinterDriverDirectoryA(pName, pEnvironment, Level, pDriverDirectory, cbBuf, pcbNeeded);
+    return WithNativeEnvironment(pEnvironment, NativeEnvironment(), [&](LPSTR environment) {
+        return ::GetPrinterDriverDirectoryA(pName, environment, Level, pDriverDirectory, cbBuf, pcbNeeded);
+    });
 }
 
 VSPOOL_SAME_SIGNATURE(GetPrintProcessorDirectoryA);
 BOOL WINAPI VSpoolGetPrintProcessorDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level,
                                               LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded) {
-    return ::GetPrintProcessorDirectoryA(pName, pEnvironment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded);
+    return WithNativeEnvironment(pEnvironment, NativeEnvironment(), [&](LPSTR environment) {
+        return ::GetPrintProcessorDirectoryA(pName, environment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded);
+    });
 }

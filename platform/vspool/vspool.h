@@ -2,7 +2,9 @@
 // spooler and the registry. Each function has the arguments and result of the
 // Windows function of the same name without the "VSpool" prefix; VSPOOL0M.def
 // exports it under that Windows name. The prefix keeps the library's own calls to
-// the system from binding to itself.
+// the system from binding to itself. Under WOW64 the spooler functions that take an
+// environment pass the native one where the program asks for the local default
+// (environment.h); everything else goes to the system unchanged.
 #pragma once
 
 #include <windows.h>

@@ -189,9 +189,13 @@ TEST_F(SpoolerTest, DirectoriesFollowTheSizeProtocolPerEnvironment) {
     const char* own = "\\spool\\drivers\\x64";
     const char* ownProcessors = "\\spool\\prtprocs\\x64";
 #else
-    // A 32-bit program on 64-bit Windows is a client of the "Windows NT x86" kind.
-    const char* own = "\\spool\\drivers\\w32x86";
-    const char* ownProcessors = "\\spool\\prtprocs\\w32x86";
+    // The 32-bit build reaches the spooler through VSPOOL0M.dll, which gives a 32-bit
+    // program on 64-bit Windows the native directories for the local default; on a
+    // 32-bit system they are those of "Windows NT x86".
+    BOOL wow64 = FALSE;
+    bool native = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+    const char* own = native ? "\\spool\\drivers\\x64" : "\\spool\\drivers\\w32x86";
+    const char* ownProcessors = native ? "\\spool\\prtprocs\\x64" : "\\spool\\prtprocs\\w32x86";
 #endif
     const DirectoryCase cases[] = {
         {nullptr, own, ownProcessors},
