@@ -24,4 +24,5 @@
 #include "win32/spooler.h"
 #include "win32/services.h"
 #include "win32/windows.h"
+#include "win32/user.h"
 #endif

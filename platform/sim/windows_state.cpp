@@ -107,6 +107,8 @@ const Window* WindowsState::Record(uintptr_t handle) const {
     if (const Window* w = Find(handle)) return w;
     for (auto it = closed.rbegin(); it != closed.rend(); ++it)
         if (it->handle == handle) return &*it;
+    for (auto it = destroyed.rbegin(); it != destroyed.rend(); ++it)
+        if (it->handle == handle) return &*it;
     return nullptr;
 }
 
@@ -203,6 +205,7 @@ std::vector<Window> WindowsState::Remove(uintptr_t handle) {
     EraseFrom(top, handle);
     EraseFrom(messageOnly, handle);
     std::vector<uintptr_t> children = w.children;
+    if (w.Own()) destroyed.push_back(w);
     removed.push_back(std::move(w));
     windows.erase(handle);
     if (foreground == handle) foreground = 0;
@@ -501,6 +504,9 @@ void to_json(nlohmann::json& j, const WindowsState& s) {
     nlohmann::json registered = nlohmann::json::object();
     for (const auto& kv : s.registeredMessages) registered[kv.first] = kv.second;
     j["registeredMessages"] = registered;
+    // User interface: the scripted user and what it was shown.
+    j["user"] = s.ui.user;
+    if (!s.ui.messageBoxes.empty()) j["messageBoxes"] = MessageBoxesToJson(s.ui.messageBoxes);
 }
 
 static void ClassFromJson(WindowsState& s, const std::string& key, const nlohmann::json& j) {
@@ -562,6 +568,8 @@ void from_json(const nlohmann::json& j, WindowsState& s) {
     };
     replace("top", false);
     replace("messageOnly", true);
+    // User interface: the scripted user's answers (message boxes shown are records only).
+    if (j.contains("user")) from_json(j.at("user"), s.ui.user);
     if (j.contains("closed")) {
         s.closed.clear();
         // Closed windows are records only: read them through a scratch table.
@@ -580,8 +588,10 @@ void from_json(const nlohmann::json& j, WindowsState& s) {
     }
 }
 
-void SeedFresh(Machine&, WindowsState& s) {
+void SeedFresh(Machine& m, WindowsState& s) {
     s = WindowsState{};
+    // User interface: a thread that waits gets painting, timers and the scripted user.
+    s.waitForMessage = [&m] { return m.windows.ui.Idle(m); };
     s.desktop.handle = kDesktopWindow;
     s.desktop.className = "#32769";
     s.desktop.style = kWsPopup | kWsVisible | 0x06000000;  // WS_CLIPSIBLINGS | WS_CLIPCHILDREN
@@ -605,6 +615,10 @@ void SeedFresh(Machine&, WindowsState& s) {
         {"ListBox", kCsDblClks | kCsParentDc, 0},
         {"ComboBox", kCsDblClks | kCsParentDc | kCsHRedraw | kCsVRedraw, 0},
         {"ScrollBar", kCsDblClks | kCsParentDc | kCsHRedraw | kCsVRedraw, 0},
+        // User interface: the common controls the program uses. comctl32 registers them
+        // when it is loaded, and the program imports it.
+        {"SysListView32", kCsDblClks | 0x4000, 0},       // CS_GLOBALCLASS
+        {"msctls_progress32", kCsHRedraw | kCsVRedraw | 0x4000, 0},
     };
     for (const auto& sc : system) {
         WindowClass c;

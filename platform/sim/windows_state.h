@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text.h"
+#include "ui_state.h"
 
 namespace vsim {
 
@@ -133,6 +134,9 @@ struct WindowsState {
     std::vector<uintptr_t> messageOnly;
     // Other programs' windows that closed, in the order they went, with what they received.
     std::vector<Window> closed;
+    // User interface: the program's own windows after they were destroyed, in that order,
+    // so that a test can inspect a finished dialog (not saved in machine files).
+    std::vector<Window> destroyed;
     uintptr_t foreground = 0;
 
     std::list<WindowClass> classes;  // a list: GetClassInfoA hands out pointers into records
@@ -151,6 +155,11 @@ struct WindowsState {
     // instead of blocking the only thread forever.
     std::function<bool()> waitForMessage;
 
+    // --- User interface (dialogs, controls, menus, GDI, timers, scripted user; see
+    // ui_state.h). Not saved, except the scripted user's answers ("user") and the
+    // message boxes shown ("messageBoxes"). SeedFresh points waitForMessage at its Idle.
+    UiState ui;
+
     // --- Builders and queries for tests and machine files. ---
 
     // Adds a top-level window of another program below the existing ones (a machine is
@@ -163,7 +172,7 @@ struct WindowsState {
 
     Window* Find(uintptr_t handle);
     const Window* Find(uintptr_t handle) const;
-    // A live or a closed window.
+    // A live, closed or destroyed window.
     const Window* Record(uintptr_t handle) const;
     // Live windows of a class (ignoring case): top-level ones in z-order, then message-only
     // ones, then child windows.

@@ -9,6 +9,7 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "ui_internal.h"
 
 namespace {
 
@@ -26,16 +27,9 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
-// The dialog box class's procedure; until the dialog manager takes it over it answers
-// like any window.
-LRESULT CALLBACK DialogClassProcedure(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
-WNDPROC SystemProcedure(const std::string& className) {
-    if (vsim::EqualsCi(className, "#32770")) return DialogClassProcedure;
-    return DefWindowProcA;
-}
+// The system classes' procedures (the dialog box class, the controls) belong to the
+// dialog manager (dialogs.cpp, controls.cpp).
+WNDPROC SystemProcedure(const std::string& className) { return vhost::SystemClassProcedure(className); }
 
 WNDPROC ProcedureOf(const WindowClass& c) {
     return c.procedure ? reinterpret_cast<WNDPROC>(c.procedure) : SystemProcedure(c.name);

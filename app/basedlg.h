@@ -1,0 +1,27 @@
+// Base of every dialog object of the program, and the one dialog procedure that hands
+// each dialog window's messages to the object stored with the window.
+#pragma once
+
+#include "platform/win.h"
+
+class CBaseDlg {
+public:
+    CBaseDlg() : m_hWnd(nullptr) {}
+    CBaseDlg(const CBaseDlg&) = delete;
+    CBaseDlg& operator=(const CBaseDlg&) = delete;
+
+    // The object's dialog procedure; its result is the dialog procedure's result.
+    virtual INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) = 0;
+    virtual ~CBaseDlg() {}
+
+    // The dialog window; null until the first message reaches the object.
+    HWND m_hWnd;
+};
+
+// The dialog procedure of every dialog of the program, given to every modal and
+// modeless dialog creation with the dialog object's address as creation parameter.
+// WM_INITDIALOG stores that address in the window's DWLP_USER slot; every message then
+// goes to the stored object, whose window handle is set first. Before an object is
+// stored, IDOK or IDCANCEL with notification code 0 ends the dialog (1 or 0) and every
+// other message is left to the system.
+INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,190 @@
+// The loading dialog's sequence: one state per tick of timer 1126, so that the window
+// stays responsive and the user can stop it between two steps.
+#include "app/loadingdlg.h"
+
+#include "app/winutil.h"
+#include "resources/resource.h"
+#include "scripts/database.h"
+
+int g_nLoadingTickGuard = 0;
+int g_nStopWaitCount = 0;
+int g_nStartWaitCount = 0;
+int g_nInventoryAttempts = 0;
+
+namespace {
+
+// Ticks of the spooler waits: 9 after the stop request, 4 after the start.
+constexpr int kStopWaitTicks = 8;
+constexpr int kStartWaitTicks = 3;
+constexpr UINT kFirstInterval = 400;
+constexpr UINT kResumedInterval = 200;
+
+}  // namespace
+
+CLoadingDlg::CLoadingDlg() : m_pDatabase(nullptr), m_switches(GetCommandLineA()), m_nState(LOAD_CHECK_ADMIN) {}
+
+CLoadingDlg::~CLoadingDlg() {
+    m_scripts.Clear();
+    m_switches.Clear();
+}
+
+INT_PTR CLoadingDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
+    return DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_LOADING), hOwner, CommonDialogProc,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+int CLoadingDlg::ShowMessage(UINT nTextId, UINT uType) {
+    // Both texts stay valid: two lookups use at most the loader's four buffers.
+    const char* text = m_strings.Get(nTextId);
+    const char* caption = m_strings.Get(IDS_CAPTION);
+    return MessageBoxA(m_hWnd, text, caption, uType);
+}
+
+LRESULT CLoadingDlg::Progress(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return SendDlgItemMessageA(hDlg, IDC_LOADING_PROGRESS, uMsg, wParam, lParam);
+}
+
+INT_PTR CLoadingDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        OnInitDialog(hDlg);
+        return TRUE;
+    case WM_SHOWWINDOW:
+        OnShowWindow(hDlg, BOOL(wParam));
+        return FALSE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            OnCancel(hDlg);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_TIMER:
+        OnTimer(hDlg, wParam);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void CLoadingDlg::OnInitDialog(HWND hDlg) {
+    m_strings.SetModule(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE)));
+    m_strings.SetTitle(hDlg, IDS_LOADING_TITLE);
+    m_strings.SetItemText(hDlg, IDC_LOADING_MSG, IDS_LOADING_MSG);
+    Progress(hDlg, PBM_SETRANGE, 0, MAKELPARAM(0, 99));
+    Progress(hDlg, PBM_SETPOS, 1, 0);
+    Progress(hDlg, PBM_SETSTEP, 2, 0);
+    ShowWindow(GetDlgItem(hDlg, IDC_LOADING_STATUS), SW_HIDE);
+}
+
+void CLoadingDlg::OnShowWindow(HWND hDlg, BOOL bShown) {
+    if (!bShown) return;
+    CenterWindow(hDlg, nullptr);
+    SetTimer(hDlg, IDT_LOADING, kFirstInterval, nullptr);
+}
+
+void CLoadingDlg::OnCancel(HWND hDlg) {
+    // The timer stands still while the question is open.
+    KillTimer(hDlg, IDT_LOADING);
+    if (ShowMessage(IDS_STOP_QUESTION, MB_YESNO | MB_DEFBUTTON2) == IDYES)
+        EndDialog(hDlg, 0);
+    else
+        SetTimer(hDlg, IDT_LOADING, kResumedInterval, nullptr);
+}
+
+void CLoadingDlg::OnTimer(HWND hDlg, UINT_PTR nIdEvent) {
+    if (nIdEvent != IDT_LOADING) return;
+    // A message box of a step runs its own message loop, which keeps the timer firing.
+    if (g_nLoadingTickGuard) return;
+    g_nLoadingTickGuard = 1;
+
+    Progress(hDlg, PBM_STEPIT, 0, 0);
+    UINT nError = RunState(hDlg);
+    if (nError) {
+        ShowMessage(nError, MB_ICONERROR);
+        EndDialog(hDlg, 0);
+        g_nLoadingTickGuard = 0;
+        return;
+    }
+    if (m_nState >= LOAD_DONE)
+        EndDialog(hDlg, 1);
+    else
+        Progress(hDlg, PBM_STEPIT, 0, 0);
+    g_nLoadingTickGuard = 0;
+}
+
+UINT CLoadingDlg::RunState(HWND hDlg) {
+    UINT nError = 0;
+    switch (m_nState) {
+    case LOAD_CHECK_ADMIN:
+        if (!m_osVersion.IsAdministrator()) nError = IDS_NO_ADMIN;
+        m_nState = LOAD_CLOSE_SIBLINGS;
+        break;
+    case LOAD_CLOSE_SIBLINGS:
+        CloseSiblingPrograms();
+        m_nState = LOAD_STOP_SPOOLER;
+        break;
+    case LOAD_STOP_SPOOLER:
+        if (m_osVersion.IsNT()) StopSpooler();
+        m_nState = LOAD_WAIT_STOPPED;
+        break;
+    case LOAD_WAIT_STOPPED:
+        if (g_nStopWaitCount >= kStopWaitTicks)
+            m_nState = LOAD_START_SPOOLER;
+        else
+            ++g_nStopWaitCount;
+        break;
+    case LOAD_START_SPOOLER:
+        if (m_osVersion.IsNT() && !StartSpooler()) nError = IDS_SPOOLER_UNSTABLE;
+        m_nState = LOAD_WAIT_STARTED;
+        break;
+    case LOAD_WAIT_STARTED:
+        if (g_nStartWaitCount >= kStartWaitTicks)
+            m_nState = LOAD_FIND_SCRIPTS;
+        else
+            ++g_nStartWaitCount;
+        break;
+    case LOAD_FIND_SCRIPTS:
+        FindScriptsStep(hDlg);
+        m_nState = LOAD_READ_SCRIPTS;
+        break;
+    case LOAD_READ_SCRIPTS:
+        // A rejected script leaves the database as it was; the others still count.
+        for (const std::string& path : m_scripts) m_pDatabase->LoadScript(path.c_str());
+        m_nState = LOAD_COMBINE;
+        break;
+    case LOAD_COMBINE:
+        m_pDatabase->PrepareCandidates(m_switches);
+        m_nState = LOAD_PRINTERS;
+        break;
+    case LOAD_PRINTERS:
+        // A first empty or failed inventory repeats everything after the administrator
+        // check once; the wait counters are spent by then, so the waits are one tick.
+        if (BuildListOfInstalledPrinters(m_pDatabase->printers) == 0 && g_nInventoryAttempts == 0) {
+            m_nState = LOAD_CHECK_ADMIN;
+            Progress(hDlg, PBM_SETPOS, 5, 0);
+        }
+        ++g_nInventoryAttempts;
+        ++m_nState;
+        break;
+    case LOAD_FINISH:
+        CloseSiblingPrograms();
+        Progress(hDlg, PBM_SETSTEP, 1, 0);
+        Progress(hDlg, PBM_SETPOS, 95, 0);
+        m_nState = LOAD_DONE;
+        break;
+    default:
+        // Only a tick that arrives after the dialog was told to end gets here.
+        KillTimer(hDlg, IDT_LOADING);
+        ++m_nState;
+        break;
+    }
+    return nError;
+}
+
+void CLoadingDlg::FindScriptsStep(HWND hDlg) {
+    FindScripts(m_scripts);
+    if (m_scripts.IsEmpty()) ShowMessage(IDS_NO_SCRIPTS, MB_ICONERROR);
+    Progress(hDlg, PBM_SETPOS, 20, 0);
+    WPARAM step = m_scripts.IsEmpty() ? 10 : WPARAM(10 / m_scripts.Count());
+    Progress(hDlg, PBM_SETSTEP, step, 0);
+}

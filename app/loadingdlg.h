@@ -1,0 +1,99 @@
+// The loading dialog: a small progress window whose timer prepares the machine and
+// fills the uninstall database, one step per tick (administrator check, sibling
+// programs, spooler restart, scripts, removal candidates, printer inventory).
+#pragma once
+
+#include "app/basedlg.h"
+#include "app/osversion.h"
+#include "app/stringloader.h"
+#include "app/switches.h"
+#include "platform/win.h"
+#include "printers/installed_printer.h"
+#include "scripts/text.h"
+
+class CUninstallDatabase;
+
+// The loading dialog's timer.
+constexpr UINT_PTR IDT_LOADING = 1126;
+
+// States of the loading sequence, one tick each (the waits take several).
+enum LoadingState {
+    LOAD_CHECK_ADMIN = 0,
+    LOAD_CLOSE_SIBLINGS = 1,
+    LOAD_STOP_SPOOLER = 2,
+    LOAD_WAIT_STOPPED = 3,
+    LOAD_START_SPOOLER = 4,
+    LOAD_WAIT_STARTED = 5,
+    LOAD_FIND_SCRIPTS = 6,
+    LOAD_READ_SCRIPTS = 7,
+    LOAD_COMBINE = 8,
+    LOAD_PRINTERS = 9,
+    LOAD_FINISH = 10,
+    LOAD_DONE = 11,
+};
+
+// Process-wide values of the loading sequence. They start at 0 and the program never
+// resets them: a repeated sequence finds the waits already served.
+// 1 while a tick runs: a tick that arrives meanwhile (from a message box's own loop)
+// returns at once.
+extern int g_nLoadingTickGuard;
+// Ticks waited after the spooler stop request and after the start request.
+extern int g_nStopWaitCount;
+extern int g_nStartWaitCount;
+// Printer inventories taken; only the first failure repeats the sequence.
+extern int g_nInventoryAttempts;
+
+class CLoadingDlg : public CBaseDlg {
+public:
+    // The failure record raised inside the printer inventory and caught there.
+    struct _QuickExceptionInfo {
+        DWORD dwLastError;
+        const char* pszFunction;
+        const char* pszDescription;
+        const char* pszLabel1;
+        INT_PTR nValue1;
+        const char* pszLabel2;
+        int nValue2;
+    };
+
+    // Reads the process command line into the switch list.
+    CLoadingDlg();
+    ~CLoadingDlg() override;
+
+    INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    // The database the sequence fills; set by the main window before the dialog shows.
+    void SetDatabase(CUninstallDatabase* pDatabase) { m_pDatabase = pDatabase; }
+    // Shows the dialog modally (template 115) and returns 1 when the whole sequence
+    // ran, 0 when it was abandoned.
+    INT_PTR DoModal(HINSTANCE hInstance, HWND hOwner);
+
+    // Empties list and appends every installed printer whose details could be read;
+    // returns the number of printers that could be opened (0: none found, or the
+    // inventory failed). When the spooler does not answer it tells the user and ends
+    // the loading dialog with 0.
+    UINT BuildListOfInstalledPrinters(InstalledPrinterList& list);
+
+    const CSwitchList& Switches() const { return m_switches; }
+    int State() const { return m_nState; }
+    const CTextList& Scripts() const { return m_scripts; }
+
+private:
+    void OnInitDialog(HWND hDlg);
+    void OnShowWindow(HWND hDlg, BOOL bShown);
+    void OnCancel(HWND hDlg);
+    void OnTimer(HWND hDlg, UINT_PTR nIdEvent);
+    // Does the work of the current state and moves it on; returns the id of the text
+    // to show when the sequence must end with 0, else 0.
+    UINT RunState(HWND hDlg);
+    void FindScriptsStep(HWND hDlg);
+    LRESULT Progress(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    int ShowMessage(UINT nTextId, UINT uType);
+
+    CUninstallDatabase* m_pDatabase;
+    CSwitchList m_switches;
+    int m_nState;
+    COSVersion m_osVersion;
+    CTextList m_scripts;
+    CStringLoader m_strings;
+};

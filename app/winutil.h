@@ -1,0 +1,22 @@
+// Window helpers of the dialogs: centring, placing a page over its placeholder, the
+// window icon and the cursor.
+#pragma once
+
+#include "platform/win.h"
+
+// Moves a window, keeping its size, z-order and activation, so that it is centred on
+// the reference window (the desktop when none): left = reference left + reference
+// width / 2 - window width / 2 (whole-number halves), likewise for the top; a negative
+// left or top becomes 0. Returns 0 for no window, else the result of the move.
+BOOL CenterWindow(HWND hWnd, HWND hReference = nullptr);
+
+// Moves a page onto the rectangle of a placeholder control of the parent dialog,
+// without repainting.
+BOOL PlacePage(HWND hPage, HWND hPlaceholder, HWND hParent);
+
+// Loads an icon from the dialog's module and makes it the dialog's icon of that size
+// (ICON_BIG or ICON_SMALL).
+void SetDialogIcon(HWND hDlg, UINT nIconId, WPARAM nSize);
+
+// Makes a stored cursor the current one again.
+void RestoreCursor(HCURSOR hCursor);

@@ -1,0 +1,251 @@
+// The inventory of installed printers: every local printer and printer connection with
+// what the rest of the program needs to decide whether it belongs to the family.
+#include "printers/inventory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/flavour.h"
+#include "app/loadingdlg.h"
+#include "app/switches.h"
+#include "platform/win.h"
+#include "resources/resource.h"
+#include "scripts/text.h"
+
+namespace {
+
+typedef CLoadingDlg::_QuickExceptionInfo FailureRecord;
+
+// Sizes of the work texts the inventory reads into.
+constexpr DWORD kDataBuffer = 256;
+constexpr DWORD kProfileBuffer = 256;
+constexpr DWORD kComputerNameBuffer = 16;
+constexpr unsigned kSwitchValuesBuffer = 256;
+
+// A buffer from malloc, freed when it goes out of scope.
+class HeapBuffer {
+public:
+    HeapBuffer() = default;
+    HeapBuffer(const HeapBuffer&) = delete;
+    HeapBuffer& operator=(const HeapBuffer&) = delete;
+    ~HeapBuffer() { std::free(m_p); }
+
+    // Replaces the buffer by one of size bytes; false (and no buffer) when there is none.
+    bool Allocate(DWORD size) {
+        std::free(m_p);
+        m_p = static_cast<BYTE*>(std::malloc(size ? size : 1));
+        m_size = m_p ? size : 0;
+        return m_p != nullptr;
+    }
+    BYTE* Data() const { return m_p; }
+    DWORD Size() const { return m_size; }
+
+private:
+    BYTE* m_p = nullptr;
+    DWORD m_size = 0;
+};
+
+// A printer handle closed when it goes out of scope.
+class PrinterHandle {
+public:
+    explicit PrinterHandle(HANDLE h) : m_h(h) {}
+    PrinterHandle(const PrinterHandle&) = delete;
+    PrinterHandle& operator=(const PrinterHandle&) = delete;
+    ~PrinterHandle() {
+        if (m_h) ClosePrinter(m_h);
+    }
+    HANDLE Get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix) {
+        char a = *text, b = *prefix;
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// Reads a text value of the printer's data into buffer (kDataBuffer bytes); the text
+// ends at the value's end even when the value carries no zero byte of its own.
+bool ReadPrinterDataText(HANDLE hPrinter, const char* valueName, char* buffer, std::string* text) {
+    DWORD type = 0, needed = 0;
+    DWORD result = GetPrinterDataA(hPrinter, const_cast<LPSTR>(valueName), &type, reinterpret_cast<LPBYTE>(buffer),
+                                   kDataBuffer, &needed);
+    if (result != ERROR_SUCCESS) return false;
+    if (text) {
+        DWORD length = needed < kDataBuffer ? needed : kDataBuffer;
+        text->assign(buffer, strnlen(buffer, length));
+    }
+    return true;
+}
+
+// Compares every value of one switch with the driver name; true when one matches.
+template <class Compare>
+bool AnySwitchValueMatches(const CSwitchList& switches, const char* name, const char* driver, Compare compare) {
+    char values[kSwitchValuesBuffer] = {};
+    unsigned length = kSwitchValuesBuffer;
+    if (!switches.GetSwitchValues(name, values, &length) || length == 0) return false;
+    bool match = false;
+    // The values are a multi-string: the first is compared even when empty, an empty
+    // one after it ends them. The next value is found before the quotes go, since
+    // taking them off moves the text within its place.
+    for (char* value = values; value;) {
+        char* next = SplitAt(value, '\0');
+        StripChar(value, '"');
+        if (compare(driver, value)) match = true;
+        value = next;
+    }
+    return match;
+}
+
+// Where the inventory's failure is reported: the debugger output, as the user is told
+// nothing and the next attempt (or the wizard) carries on.
+void ReportFailure(const FailureRecord& failure) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s \n%s%s \n%s%i \n%s%s \n%s: %i \n%s: %i",
+                  "CLoadingDlg::BuildListOfInstalledPrinters failed", "Function: ", failure.pszFunction,
+                  "Last Error Code: ", int(failure.dwLastError), "Desc: ", failure.pszDescription, failure.pszLabel1,
+                  int(failure.nValue1), failure.pszLabel2 ? failure.pszLabel2 : "(null)", failure.nValue2);
+    OutputDebugStringA(text);
+}
+
+}  // namespace
+
+void ApplyPrinterFilter(InstalledPrinter& printer, const CSwitchList& switches) {
+    bool match = true;
+    if (switches.HasSwitch("MFG") || switches.HasSwitch("PRN")) match = false;
+    if (AnySwitchValueMatches(switches, "MFG", printer.szDriverName, StartsWithNoCase)) match = true;
+    if (AnySwitchValueMatches(switches, "PRN", printer.szDriverName, EqualsNoCase)) match = true;
+    if (switches.HasSwitch("UNGUISE")) match = !IsEmptyText(printer.szAliasOf);
+    if (!match) {
+        printer.bOffered = FALSE;
+        printer.bKeep = TRUE;
+    }
+}
+
+UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
+    list.clear();
+
+    const bool bWin32s = m_osVersion.IsWin32s();
+    DWORD level = m_osVersion.IsNT() ? 4 : m_osVersion.IsWin9x() ? 5 : 2;
+    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+
+    DWORD cbNeeded = 0, cReturned = 0;
+    // A call that succeeds with nothing to report leaves the last error alone, so an
+    // error of an earlier call must not be taken for the spooler's.
+    SetLastError(ERROR_SUCCESS);
+    EnumPrintersA(flags, nullptr, level, nullptr, 0, &cbNeeded, &cReturned);
+    if (cbNeeded == 0) {
+        if (GetLastError() == RPC_S_SERVER_UNAVAILABLE) {
+            ShowMessage(IDS_SPOOLER_NO_ANSWER, MB_ICONERROR);
+            EndDialog(m_hWnd, 0);
+        }
+        return 0;
+    }
+
+    UINT nCount = 0;
+    HeapBuffer enumeration;
+    HeapBuffer level2;
+    try {
+        if (!enumeration.Allocate(cbNeeded))
+            throw FailureRecord{GetLastError(), "_alloca", "FAILED to ALLOCA!!!", "Bytes needed", INT_PTR(cbNeeded),
+                                nullptr, 0};
+        if (!EnumPrintersA(flags, nullptr, level, enumeration.Data(), enumeration.Size(), &cbNeeded, &cReturned))
+            throw FailureRecord{GetLastError(), "EnumPrinters", "failed to enum printers", "Bytes needed",
+                                INT_PTR(cbNeeded), "bytes returned", int(cReturned)};
+
+        char szDefault[kProfileBuffer] = "";
+        GetProfileStringA("windows", "device", "", szDefault, kProfileBuffer);
+        SplitAt(szDefault, ',');
+
+        char szComputer[kComputerNameBuffer] = "";
+        if (!bWin32s) {
+            DWORD size = kComputerNameBuffer;
+            if (!GetComputerNameA(szComputer, &size)) szComputer[0] = '\0';
+        }
+
+        char data[kDataBuffer];
+        for (DWORD i = 0; i < cReturned; ++i) {
+            LPSTR pszName = level == 4   ? reinterpret_cast<PRINTER_INFO_4A*>(enumeration.Data())[i].pPrinterName
+                            : level == 5 ? reinterpret_cast<PRINTER_INFO_5A*>(enumeration.Data())[i].pPrinterName
+                                         : reinterpret_cast<PRINTER_INFO_2A*>(enumeration.Data())[i].pPrinterName;
+            PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_READ};
+            HANDLE hOpened = nullptr;
+            if (!OpenPrinterA(pszName, &hOpened, &defaults)) continue;
+            PrinterHandle printer(hOpened);
+
+            InstalledPrinter record;
+            if (ReadPrinterDataText(printer.Get(), flavour::kFamilyMarker, data, nullptr) || bWin32s)
+                record.bFamilyDriver = TRUE;
+            std::string alias;
+            if (ReadPrinterDataText(printer.Get(), kAliasValueName, data, &alias))
+                CopyText(record.szAliasOf, alias.c_str(), sizeof record.szAliasOf);
+
+            // The buffer of an earlier printer is offered first and kept when it is big
+            // enough; a failed allocation leaves none, and the second call then fails.
+            DWORD cbLevel2 = 0;
+            GetPrinterA(printer.Get(), 2, level2.Data(), level2.Size(), &cbLevel2);
+            if (cbLevel2 == 0 && !level2.Data()) {
+                ++nCount;
+                continue;
+            }
+            if (cbLevel2 > level2.Size()) level2.Allocate(cbLevel2);
+            if (!GetPrinterA(printer.Get(), 2, level2.Data(), level2.Size(), &cbLevel2))
+                throw FailureRecord{GetLastError(), "GetPrinter", "unable to GetPrinter level 2 data", "hPrinter",
+                                    reinterpret_cast<INT_PTR>(printer.Get()), "Buffer", int(cbLevel2)};
+            const PRINTER_INFO_2A* info = reinterpret_cast<const PRINTER_INFO_2A*>(level2.Data());
+            const char* pszPrinterName = info->pPrinterName ? info->pPrinterName : "";
+
+            if ((info->Attributes & PRINTER_ATTRIBUTE_DEFAULT) || std::strcmp(pszPrinterName, szDefault) == 0)
+                record.bDefault = TRUE;
+            CopyText(record.szPrinterName, pszPrinterName, sizeof record.szPrinterName);
+            CopyText(record.szDriverName, info->pDriverName, sizeof record.szDriverName);
+            if (!bWin32s && info->pServerName && *info->pServerName) {
+                // The spooler reports a server as "\\NAME"; the computer name has no
+                // backslashes.
+                const char* server = info->pServerName;
+                while (*server == '\\') ++server;
+                if (!EqualsNoCase(server, szComputer))
+                    CopyText(record.szServerName, info->pServerName, sizeof record.szServerName);
+            }
+
+            if (record.bFamilyDriver || !IsEmptyText(record.szAliasOf))
+                record.bKeep = TRUE;
+            else
+                record.bForeign = TRUE;
+            ApplyPrinterFilter(record, m_switches);
+            list.push_back(record);
+            ++nCount;
+        }
+    } catch (const FailureRecord& failure) {
+        ReportFailure(failure);
+        return 0;
+    }
+    return nCount;
+}
+
+bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant) {
+    DWORD expected = nModelVariant == 2 ? 17 : nModelVariant == 3 ? 18 : 15;
+    std::string path = "System\\CurrentControlSet\\control\\Print\\Printers";
+    path += "\\";
+    path += pszPrinterName ? pszPrinterName : "";
+    path += "\\";
+    path += "PrinterDriverData";
+    path += "\\";
+
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    DWORD model = 0, type = 0, size = sizeof model;
+    bool result = RegQueryValueExA(key, "ModelName", nullptr, &type, reinterpret_cast<LPBYTE>(&model), &size) ==
+                      ERROR_SUCCESS &&
+                  model == expected;
+    RegCloseKey(key);
+    return result;
+}

@@ -1,0 +1,305 @@
+// The dialog framework: the common dialog procedure and CBaseDlg, the text lookup with
+// its rotating buffers and INI redirection, and the window helpers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/basedlg.h"
+#include "app/stringloader.h"
+#include "app/winutil.h"
+#include "platform/sim/machine.h"
+#include "platform/win.h"
+#include "resources/resource.h"
+
+namespace {
+
+HWND H(uintptr_t h) { return reinterpret_cast<HWND>(h); }
+HINSTANCE Program() { return GetModuleHandleA(nullptr); }
+
+template <class T>
+std::string NameOf(const ::testing::TestParamInfo<T>& p) {
+    return p.param.name;
+}
+
+class Framework : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vsim::Install(vsim::Machine::Fresh());
+        InitCommonControls();
+        vsim::Ui().user.readingTime = 0;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "Plain";
+        ASSERT_NE(0, RegisterClassA(&wc));
+    }
+    HWND Plain(int x, int y, int w, int h, HWND parent = nullptr, DWORD style = WS_POPUP | WS_VISIBLE, DWORD ex = 0) {
+        if (parent) style = (style & ~WS_POPUP) | WS_CHILD;
+        return CreateWindowExA(ex, "Plain", "", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    }
+    static RECT Rect(HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return r;
+    }
+};
+
+// --- common dialog procedure ---
+
+struct Recorder : CBaseDlg {
+    std::vector<UINT> messages;
+    HWND handleSeenAtInit = nullptr;
+    LONG_PTR slotAtInit = 0;
+    INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+        messages.push_back(uMsg);
+        if (uMsg == WM_INITDIALOG) {
+            handleSeenAtInit = m_hWnd;
+            slotAtInit = GetWindowLongPtrA(hDlg, DWLP_USER);
+            return TRUE;
+        }
+        if (uMsg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+            EndDialog(hDlg, 42);
+            return TRUE;
+        }
+        return FALSE;
+    }
+};
+
+TEST_F(Framework, CommonProcedureHandsMessagesToTheObjectFromInitDialogOn) {
+    Recorder dialog;
+    EXPECT_EQ(nullptr, dialog.m_hWnd);
+    vsim::Ui().Then([] { return vsim::PressEscape(vsim::FindDialog("#114")); });
+    INT_PTR result = DialogBoxParamA(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, CommonDialogProc,
+                                     reinterpret_cast<LPARAM>(&dialog));
+    EXPECT_EQ(42, result);
+    ASSERT_FALSE(dialog.messages.empty());
+    // WM_SETFONT came first and found no object.
+    EXPECT_EQ(static_cast<UINT>(WM_INITDIALOG), dialog.messages.front());
+    EXPECT_NE(nullptr, dialog.handleSeenAtInit);
+    EXPECT_EQ(dialog.handleSeenAtInit, dialog.m_hWnd);
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(&dialog), dialog.slotAtInit);
+}
+
+struct CommandCase {
+    const char* name;
+    WPARAM command;
+    INT_PTR result;  // of the dialog; -2: the dialog goes on
+};
+
+class WithoutObject : public Framework, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(WithoutObject, OnlyOkAndCancelClicksEndTheDialog) {
+    const CommandCase& c = GetParam();
+    bool stillOpen = false;
+    vsim::Ui().Then([&] {
+        HWND d = H(vsim::FindDialog("#115"));
+        if (!d) return false;
+        SendMessageA(d, WM_COMMAND, c.command, 0);
+        stillOpen = vsim::FindDialog("#115") != 0;
+        // What no object handles, Escape then ends.
+        if (stillOpen) vsim::PressEscape(d);
+        return true;
+    });
+    INT_PTR result = DialogBoxParamA(Program(), MAKEINTRESOURCEA(IDD_LOADING), nullptr, CommonDialogProc, 0);
+    EXPECT_EQ(c.result == -2, stillOpen);
+    EXPECT_EQ(c.result == -2 ? 0 : c.result, result);
+    EXPECT_EQ(0u, vsim::Ui().stalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WithoutObject,
+                         ::testing::Values(CommandCase{"Cancel", MAKEWPARAM(IDCANCEL, 0), 0},
+                                           CommandCase{"Ok", MAKEWPARAM(IDOK, 0), 1},
+                                           CommandCase{"CancelAsNotification", MAKEWPARAM(IDCANCEL, 1), -2},
+                                           CommandCase{"OtherCommand", MAKEWPARAM(1052, 0), -2}),
+                         NameOf<CommandCase>);
+
+// --- text lookup ---
+
+class Strings : public Framework {
+protected:
+    CStringLoader loader;
+    void WriteIni(const char* file, const char* section, const char* key, const char* value) {
+        ASSERT_TRUE(WritePrivateProfileStringA(section, key, value, file));
+    }
+};
+
+TEST_F(Strings, GetLoadsTheTableText) {
+    EXPECT_STREQ("\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE5\x8D\xB8\xE8\xBD\xBD", loader.Get(IDS_CAPTION));  // 打印机卸载
+    EXPECT_STREQ("", loader.Get(4242));
+    EXPECT_STREQ("@somefile.ini@sectionname@keyname", loader.Load(IDS_REDIRECT_PATTERN));
+}
+
+TEST_F(Strings, StringNinetyNineIsReadFromItsIniFile) {
+    EXPECT_STREQ("", loader.Get(IDS_REDIRECT_PATTERN));
+    // A file name without directory is looked for in the Windows directory.
+    WriteIni("somefile.ini", "sectionname", "keyname", "Redirected");
+    EXPECT_STREQ("Redirected", loader.Get(IDS_REDIRECT_PATTERN));
+}
+
+TEST_F(Strings, SetTitleLeavesTheTextWhenTheRedirectionFindsNothing) {
+    HWND w = Plain(0, 0, 10, 10);
+    SetWindowTextA(w, "before");
+    EXPECT_EQ(0, loader.SetTitle(w, IDS_REDIRECT_PATTERN));
+    EXPECT_EQ("before", vsim::WindowText(w));
+    EXPECT_NE(0, loader.SetTitle(w, IDS_CAPTION));
+    EXPECT_EQ(loader.Get(IDS_CAPTION), vsim::WindowText(w));
+}
+
+TEST_F(Strings, AFileFoundNowhereElseIsSearchedFromTheProgramDirectory) {
+    vsim::Ui().stringOverrides[700] = "@found.ini@s@k";
+    CreateDirectoryA("C:\\Tools", nullptr);  // the program's directory may exist already
+    WriteIni("C:\\Tools\\found.ini", "s", "k", "beside the program");
+    EXPECT_STREQ("beside the program", loader.Get(700));
+}
+
+struct RedirectCase {
+    const char* name;
+    const char* entry;
+    const char* expected;
+};
+
+class Redirections : public Strings, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(Redirections, ReadTheKeyOrStopAtTheFirstAt) {
+    WriteIni("redir.ini", "sec", "key", "value");
+    WriteIni("redir.ini", "sec", "key@x", "value with at");
+    WriteIni("redir.ini", "sec", "lines", "Line one\\nLine two");
+    WriteIni("redir.ini", "sec", "tail", "ends in \\");
+    // Without a file: the program's own name with ".ini", beside the program.
+    CreateDirectoryA("C:\\Tools", nullptr);  // the program's directory may exist already
+    WriteIni("C:\\Tools\\VUINST0N.ini", "own", "key", "own value");
+    vsim::Ui().stringOverrides[701] = GetParam().entry;
+    EXPECT_STREQ(GetParam().expected, loader.Get(701));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Redirections,
+    ::testing::Values(RedirectCase{"ThreeParts", "@redir.ini@sec@key", "value"},
+                      RedirectCase{"TwoAtsOnly", "@a@b", ""},
+                      RedirectCase{"FourthAtStaysInTheKey", "@redir.ini@sec@key@x", "value with at"},
+                      RedirectCase{"LineBreaks", "@redir.ini@sec@lines", "Line one\nLine two"},
+                      RedirectCase{"TrailingBackslashKept", "@redir.ini@sec@tail", "ends in \\"},
+                      RedirectCase{"NoFileMeansTheProgramsIni", "@@own@key", "own value"},
+                      RedirectCase{"MissingKey", "@redir.ini@sec@nothing", ""},
+                      RedirectCase{"NotRedirected", "plain@text", "plain@text"}),
+    NameOf<RedirectCase>);
+
+TEST_F(Strings, FourBuffersRotate) {
+    const char* first = loader.Get(IDS_BTN_UNINSTALL);
+    std::string firstText = first;
+    loader.Get(IDS_BTN_EXIT);
+    loader.Get(IDS_LOADING_TITLE);
+    loader.Get(IDS_ABOUT_TITLE);
+    EXPECT_EQ(firstText, first);  // still valid after three more
+    const char* fifth = loader.Get(IDS_BTN_CLOSE);
+    EXPECT_EQ(first, fifth);
+    EXPECT_STREQ(loader.Load(IDS_BTN_CLOSE), first);
+    EXPECT_NE(firstText, std::string(first));
+}
+
+TEST_F(Strings, ARedirectedGetUsesTwoBuffers) {
+    WriteIni("somefile.ini", "sectionname", "keyname", "Redirected");
+    const char* text = loader.Get(IDS_REDIRECT_PATTERN);
+    loader.Load(IDS_CAPTION);
+    loader.Load(IDS_CAPTION);
+    EXPECT_STREQ("Redirected", text);
+    loader.Load(IDS_CAPTION);  // the third use: the buffer the pattern was loaded into
+    EXPECT_STREQ("Redirected", text);
+    loader.Load(IDS_CAPTION);  // the fourth reuses the value's buffer
+    EXPECT_STRNE("Redirected", text);
+}
+
+TEST_F(Strings, SetItemTextSetsTheControl) {
+    HWND d = CreateDialogParamA(Program(), MAKEINTRESOURCEA(IDD_LOADING), nullptr, CommonDialogProc, 0);
+    ASSERT_NE(nullptr, d);
+    EXPECT_NE(0, loader.SetItemText(d, IDC_LOADING_MSG, IDS_LOADING_MSG));
+    EXPECT_EQ(loader.Get(IDS_LOADING_MSG), vsim::WindowText(GetDlgItem(d, IDC_LOADING_MSG)));
+    EXPECT_EQ(0, loader.SetItemText(d, 4711, IDS_LOADING_MSG));
+    DestroyWindow(d);
+}
+
+// --- window helpers ---
+
+struct CenterCase {
+    const char* name;
+    int width, height;
+    RECT reference;  // empty: the desktop
+    int left, top;
+};
+
+class Centering : public Framework, public ::testing::WithParamInterface<CenterCase> {};
+
+TEST_P(Centering, UsesWholeHalvesAndClampsAtZero) {
+    const CenterCase& c = GetParam();
+    HWND w = Plain(5, 7, c.width, c.height);
+    HWND reference = nullptr;
+    if (c.reference.right)
+        reference = Plain(c.reference.left, c.reference.top, c.reference.right - c.reference.left,
+                          c.reference.bottom - c.reference.top);
+    BringWindowToTop(w);
+    std::vector<uintptr_t> order = vsim::Current().windows.top;
+    EXPECT_NE(0, CenterWindow(w, reference));
+    RECT r = Rect(w);
+    EXPECT_EQ(c.left, r.left);
+    EXPECT_EQ(c.top, r.top);
+    EXPECT_EQ(c.width, r.right - r.left);
+    EXPECT_EQ(c.height, r.bottom - r.top);
+    EXPECT_EQ(order, vsim::Current().windows.top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Centering,
+                         ::testing::Values(CenterCase{"OddSizes", 101, 51, {0, 0, 0, 0}, 462, 359},
+                                           CenterCase{"LargerThanTheScreen", 2000, 1000, {0, 0, 0, 0}, 0, 0},
+                                           CenterCase{"WiderOnly", 1500, 100, {0, 0, 0, 0}, 0, 334},
+                                           CenterCase{"OnAReference", 101, 51, {100, 100, 401, 301}, 200, 175},
+                                           CenterCase{"ClampedOnAReference", 400, 60, {10, 10, 110, 70}, 0, 10}),
+                         NameOf<CenterCase>);
+
+TEST_F(Framework, CenterWindowOfNoWindowIsZero) { EXPECT_EQ(0, CenterWindow(nullptr, nullptr)); }
+
+struct PlaceCase {
+    const char* name;
+    DWORD parentExStyle;
+};
+
+class Placing : public Framework, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(Placing, ThePageCoversThePlaceholderWithoutRepainting) {
+    HWND parent = Plain(50, 40, 400, 300, nullptr, WS_POPUP | WS_VISIBLE, GetParam().parentExStyle);
+    HWND placeholder = Plain(10, 12, 300, 200, parent);
+    HWND page = Plain(0, 0, 20, 20, parent);
+    vsim::Ui().invalid.clear();
+    EXPECT_NE(0, PlacePage(page, placeholder, parent));
+    RECT p = Rect(page), h = Rect(placeholder);
+    EXPECT_EQ(h.left, p.left);
+    EXPECT_EQ(h.top, p.top);
+    EXPECT_EQ(h.right, p.right);
+    EXPECT_EQ(h.bottom, p.bottom);
+    EXPECT_EQ(0u, vsim::Ui().invalid.count(reinterpret_cast<uintptr_t>(page)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Placing,
+                         ::testing::Values(PlaceCase{"LeftToRight", 0}, PlaceCase{"RightToLeft", WS_EX_LAYOUTRTL}),
+                         NameOf<PlaceCase>);
+
+TEST_F(Framework, SetDialogIconLoadsFromTheDialogsModule) {
+    HWND d = CreateDialogParamA(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, CommonDialogProc, 0);
+    ASSERT_NE(nullptr, d);
+    SetDialogIcon(d, IDI_PROGRAM, ICON_BIG);
+    HICON icon = LoadIconA(Program(), MAKEINTRESOURCEA(IDI_PROGRAM));
+    ASSERT_NE(nullptr, icon);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageA(d, WM_GETICON, ICON_BIG, 0));
+    EXPECT_EQ(0, SendMessageA(d, WM_GETICON, ICON_SMALL, 0));
+    DestroyWindow(d);
+}
+
+TEST_F(Framework, RestoreCursorMakesTheStoredCursorCurrent) {
+    HCURSOR arrow = GetCursor();
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    EXPECT_EQ(arrow, SetCursor(wait));
+    RestoreCursor(arrow);
+    EXPECT_EQ(arrow, GetCursor());
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The entry point's two modes on the simulated machine.
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/ui_state.h"
+
+namespace {
+
+const char kRunOnce[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { Use(vsim::Machine::Fresh()); }
+    static void Use(std::unique_ptr<vsim::Machine> machine) {
+        vsim::Install(std::move(machine));
+        m().registry.SetString(kRunOnce, "Quillon LarkSE", "C:\\Program Files\\Lark\\setup.exe /finish");
+        m().registry.SetString(kRunOnce, "Other", "keep.exe");
+    }
+    static vsim::Machine& m() { return vsim::Current(); }
+};
+
+}  // namespace
+
+TEST_F(StartupTest, RestartModeRestartsTheSpoolerAndDropsTheRunOnceEntry) {
+    uint64_t generation = m().spooler.generation;
+    EXPECT_EQ(RunProgram(nullptr, "restartSPOOLER"), 0);
+    EXPECT_FALSE(m().registry.HasValue(kRunOnce, "Quillon LarkSE"));
+    EXPECT_TRUE(m().registry.HasValue(kRunOnce, "Other"));
+    EXPECT_TRUE(m().services.IsRunning("Spooler"));
+    EXPECT_GT(m().spooler.generation, generation);
+    EXPECT_EQ(g_ModelVariant, 0);
+}
+
+TEST_F(StartupTest, RestartModeOnOldSystemsOnlyDropsTheEntry) {
+    for (const char* version : {"NT4", "98"}) {
+        Use(vsim::Machine::Fresh(version));
+        uint64_t generation = m().spooler.generation;
+        EXPECT_EQ(RunProgram(nullptr, "RestartSpooler"), 0) << version;
+        EXPECT_FALSE(m().registry.HasValue(kRunOnce, "Quillon LarkSE")) << version;
+        EXPECT_EQ(m().spooler.generation, generation) << version;
+    }
+}
+
+TEST_F(StartupTest, RestartModeWithAStoppedSpoolerChangesNothingElse) {
+    m().services.SetState("Spooler", SERVICE_STOPPED);
+    auto before = m().ToJson();
+    EXPECT_EQ(RunProgram(nullptr, "RestartSpooler"), 0);
+    // Only the RunOnce key changed (its value, and with it the stored value order).
+    auto changes = vsim::DiffJson(before, m().ToJson());
+    ASSERT_FALSE(changes.empty());
+    for (const auto& change : changes) EXPECT_NE(change.find("CurrentVersion.RunOnce."), std::string::npos) << change;
+    EXPECT_FALSE(m().services.IsRunning("Spooler"));
+}
+
+TEST_F(StartupTest, RestartModeWithoutTheKeyIsQuiet) {
+    m().registry.DeleteTree(kRunOnce);
+    EXPECT_EQ(RunProgram(nullptr, "RestartSpooler"), 0);
+    EXPECT_FALSE(m().registry.Exists(kRunOnce));
+}
+
+TEST_F(StartupTest, ArgumentsBesideRestartSpoolerMeanTheNormalMode) {
+    uintptr_t first = m().windows.AddOtherWindow(kMainWindowClass, "");
+    EXPECT_EQ(RunProgram(nullptr, "RestartSpooler /RL"), 0);
+    EXPECT_EQ(g_ModelVariant, 1);
+    // The normal mode found the running instance instead of restarting the spooler.
+    EXPECT_TRUE(m().registry.HasValue(kRunOnce, "Quillon LarkSE"));
+    EXPECT_EQ(m().windows.Find(first)->showCommand, "SW_SHOWDEFAULT");
+}
+
+TEST_F(StartupTest, SecondStartBringsTheFirstForwardAndExitsWithZero) {
+    m().windows.AddOtherWindow("Notepad", "");
+    uintptr_t first = m().windows.AddOtherWindow(kMainWindowClass, "打印机卸载");
+    EXPECT_EQ(RunProgram(nullptr, "/A4"), 0);
+    EXPECT_EQ(g_ModelVariant, 3);
+    EXPECT_EQ(m().windows.top.front(), first);
+    EXPECT_EQ(HWND(first), GetForegroundWindow());
+    // Nothing was built: the class of the main window was not registered.
+    WNDCLASSA cls;
+    EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), kMainWindowClass, &cls));
+}
+
+TEST_F(StartupTest, NormalModeRegistersTheMainWindowClassFromTheDialogClass) {
+    RunProgram(nullptr, "");
+    WNDCLASSA dialog, main;
+    ASSERT_TRUE(GetClassInfoA(nullptr, "#32770", &dialog));
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), kMainWindowClass, &main));
+    EXPECT_EQ(main.lpfnWndProc, dialog.lpfnWndProc);
+    EXPECT_EQ(main.cbWndExtra, dialog.cbWndExtra);
+}
+
+TEST_F(StartupTest, AFailedStartIsTheOneErrorShown) {
+    m().services.Find("Spooler")->startType = vsim::kStartDisabled;
+    EXPECT_EQ(RunProgram(nullptr, "RestartSpooler"), 0);
+    ASSERT_EQ(vsim::Ui().messageBoxes.size(), 1u);
+    const auto& box = vsim::Ui().messageBoxes[0];
+    EXPECT_EQ(box.owner, 0u);
+    EXPECT_EQ(box.text, "Error starting Spooler Service.");
+    EXPECT_EQ(box.caption, "Fatal Error");
+    EXPECT_EQ(box.flags, unsigned(MB_ICONERROR));
+    EXPECT_FALSE(m().registry.HasValue(kRunOnce, "Quillon LarkSE"));
+}
