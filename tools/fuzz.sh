@@ -27,18 +27,23 @@ ls "$root"/app/*.cpp "$root"/scripts/*.cpp "$root"/printers/*.cpp "$root"/remova
    "$root"/platform/sim/*.cpp "$root"/platform/host/src/*.cpp 2>/dev/null |
   grep -v '/app/main\.cpp$' >"$out/sources.txt"
 echo "$root/fuzz/scripts_fuzz.cpp" >>"$out/sources.txt"
+# The host window services read the program's resources: the same tables the host
+# build generates from the resource scripts.
+python3 "$root/tools/rc2cpp.py" -I "$root/resources" -o "$out/resource_tables.cpp" \
+  "$root/resources/strings.rc" "$root/resources/dialogs.rc" "$root/resources/menu.rc" "$root/resources/pictures.rc"
+printf '%s\n' "$root/resources/host_resources.cpp" "$out/resource_tables.cpp" >>"$out/sources.txt"
 
 # Everything is rebuilt when any source or header changed since the last build.
 target="$out/scripts_fuzz"
 changed=yes
 if [ -f "$target" ]; then
-  changed=$(find "$root/app" "$root/scripts" "$root/printers" "$root/removal" "$root/platform" "$root/fuzz" \
+  changed=$(find "$root/app" "$root/scripts" "$root/printers" "$root/removal" "$root/platform" "$root/fuzz" "$root/resources" \
     "$0" -newer "$target" \( -name '*.h' -o -name '*.cpp' -o -name '*.sh' \) 2>/dev/null | head -1)
 fi
 if [ -n "$changed" ]; then
   rm -f "$out"/obj/*.o
   xargs -P "$(nproc)" -I{} sh -c '
-    src="{}"; rel=${src#"$root"/}
+    src="{}"; rel=${src#"$root"/}; rel=${rel#build/fuzz/}
     $CXX_FUZZ $FUZZ_FLAGS -c "$src" -o "$out/obj/$(echo "$rel" | tr / _).o"' <"$out/sources.txt"
   $CXX_FUZZ -fsanitize=fuzzer,address,undefined -o "$target" "$out"/obj/*.o
 fi

@@ -161,7 +161,9 @@ check() {
     fi
 }
 # "file" output of $1 contains $2.
-format_is() { [[ -f $1 ]] && file -b "$1" | grep -qF "$2"; }
+# (Pipelines end in grep >/dev/null, not grep -q: with pipefail, grep -q leaving
+# early makes the writer die of SIGPIPE and the check fail at random.)
+format_is() { [[ -f $1 ]] && file -b "$1" | grep -F "$2" >/dev/null; }
 # DLLs that $2 imports, one a line ($1: objdump of the toolchain).
 imported_dlls() { "$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
 # "DLL function" lines of the functions imported by name.
@@ -171,7 +173,7 @@ imports() {
 }
 no_runtime_dlls() {
     [[ -f $2 ]] || return 1
-    ! imported_dlls "$1" "$2" | grep -qiE '^(libstdc\+\+|libgcc_s|libwinpthread|libssp|libatomic)'
+    ! imported_dlls "$1" "$2" | grep -iE '^(libstdc\+\+|libgcc_s|libwinpthread|libssp|libatomic)' >/dev/null
 }
 # The names exported by VSPOOL0M.def.
 wrapped_functions() { sed -n 's/^[[:space:]]*\([A-Za-z0-9_]*\)=.*/\1/p' platform/vspool/VSPOOL0M.def; }
@@ -188,8 +190,8 @@ binds_to_wrapper() {
         awk 'NR == FNR {w[$1]; next} ($2 in w)' <(wrapped_functions) - || true)
     [[ -z $bad ]] || { echo "$bad" | sed 's/^/        bound to the system: /'; return 1; }
 }
-wrapper_imported() { imports "$1" "$2" | grep -q '^VSPOOL0M\.dll '; }
-not_importing_wrapper() { [[ -f $2 ]] && ! imported_dlls "$1" "$2" | grep -qix 'VSPOOL0M.dll'; }
+wrapper_imported() { imports "$1" "$2" | grep '^VSPOOL0M\.dll ' >/dev/null; }
+not_importing_wrapper() { [[ -f $2 ]] && ! imported_dlls "$1" "$2" | grep -ix 'VSPOOL0M.dll' >/dev/null; }
 # Version record: file version from the project version, the flavour's file name.
 version_record() {
     [[ -f $2 ]] || return 1

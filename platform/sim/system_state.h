@@ -167,7 +167,9 @@ struct SystemState {
     uint32_t numberOfProcessors = 4;
     std::string computerName = "DESKTOP-VUINST";
     // The ANSI code page of the system (936: double-byte Simplified Chinese; 1252: Western).
-    uint32_t ansiCodePage = 936;
+    // The host keeps texts as UTF-8 (the resources are UTF-8), so its ANSI code page is
+    // 65001; 936 and 1252 can be chosen to exercise double-byte and single-byte text.
+    uint32_t ansiCodePage = 65001;
     MemoryFigures memory;
 
     std::string windowsDir = "C:\\windows";

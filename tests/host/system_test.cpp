@@ -499,6 +499,12 @@ TEST(SystemText, DoubleByteCodePage) {
     CharLowerA(latin);
     EXPECT_STREQ("\xE9t\xE9", latin);
     EXPECT_EQ(reinterpret_cast<LPSTR>(uintptr_t('q')), CharLowerA(reinterpret_cast<LPSTR>(uintptr_t('Q'))));
+    // The host's own code page: a UTF-8 character is one step, an "@" after it is seen.
+    m.system.ansiCodePage = 65001;
+    char utf8[] = "\xE6\x89\x93@";  // "打@"
+    EXPECT_EQ(utf8 + 3, CharNextA(utf8));
+    EXPECT_EQ(utf8, CharPrevA(utf8, utf8 + 3));
+    EXPECT_EQ(utf8 + 4, CharNextA(utf8 + 3));
 }
 
 TEST(SystemVersionResource, ProgramFileVersionAsTheAboutBoxShowsIt) {

@@ -194,7 +194,10 @@ HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
 
 int WINAPI GetMenuItemCount(HMENU hMenu) {
     MenuObject* m = Menu(hMenu);
-    if (!m) return Fail(ERROR_INVALID_MENU_HANDLE), -1;
+    if (!m) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return -1;
+    }
     return static_cast<int>(m->items.size());
 }
 
@@ -207,7 +210,10 @@ UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos) {
 }
 
 UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
-    if (!Menu(hMenu)) return Fail(ERROR_INVALID_MENU_HANDLE), static_cast<UINT>(-1);
+    if (!Menu(hMenu)) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return static_cast<UINT>(-1);
+    }
     auto found = FindItem(Raw(hMenu), uId, uFlags);
     if (!found.first) return static_cast<UINT>(-1);
     const MenuItem& item = found.first->items[found.second];
@@ -258,7 +264,10 @@ DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
 }
 
 BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
-    if (!Menu(hMenu)) return Fail(ERROR_INVALID_MENU_HANDLE), -1;
+    if (!Menu(hMenu)) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return -1;
+    }
     auto found = FindItem(Raw(hMenu), uIDEnableItem, uEnable);
     if (!found.first) return -1;
     MenuItem& item = found.first->items[found.second];
@@ -290,7 +299,10 @@ BOOL WINAPI SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos) {
 
 UINT WINAPI GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT gmdiFlags) {
     MenuObject* m = Menu(hMenu);
-    if (!m) return Fail(ERROR_INVALID_MENU_HANDLE), static_cast<UINT>(-1);
+    if (!m) {
+        Fail(ERROR_INVALID_MENU_HANDLE);
+        return static_cast<UINT>(-1);
+    }
     for (size_t i = 0; i < m->items.size(); ++i)
         if (m->items[i].Default()) return fByPos ? static_cast<UINT>(i) : m->items[i].id;
     return static_cast<UINT>(-1);

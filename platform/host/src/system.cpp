@@ -363,12 +363,24 @@ DWORD WINAPI CharUpperBuffA(LPSTR lpsz, DWORD cchLength) {
 
 LPSTR WINAPI CharNextA(LPCSTR lpsz) {
     if (!lpsz || *lpsz == 0) return const_cast<LPSTR>(lpsz);
+    if (GetACP() == 65001) {
+        // A UTF-8 character: its lead byte and up to three continuation bytes.
+        LPCSTR p = lpsz + 1;
+        if (static_cast<unsigned char>(lpsz[0]) >= 0xC0)
+            while (p < lpsz + 4 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) ++p;
+        return const_cast<LPSTR>(p);
+    }
     if (IsLeadByte(GetACP(), static_cast<unsigned char>(lpsz[0])) && lpsz[1] != 0) return const_cast<LPSTR>(lpsz + 2);
     return const_cast<LPSTR>(lpsz + 1);
 }
 
 LPSTR WINAPI CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent) {
     if (!lpszStart || !lpszCurrent || lpszCurrent <= lpszStart) return const_cast<LPSTR>(lpszStart);
+    if (GetACP() == 65001) {
+        LPCSTR p = lpszCurrent - 1;
+        while (p > lpszStart && p > lpszCurrent - 4 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) --p;
+        return const_cast<LPSTR>(p);
+    }
     if (!IsDbcs(GetACP())) return const_cast<LPSTR>(lpszCurrent - 1);
     // Double-byte text can only be walked forwards from its start.
     LPCSTR p = lpszStart;
