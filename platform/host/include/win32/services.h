@@ -4,28 +4,6 @@
 
 #include "base.h"
 
-#ifndef DELETE
-#define DELETE 0x00010000L
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000L
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000L
-#endif
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#endif
-#ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000u
-#endif
-#ifndef GENERIC_EXECUTE
-#define GENERIC_EXECUTE 0x20000000u
-#endif
-#ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000u
-#endif
-
 #ifndef ERROR_INVALID_ADDRESS
 #define ERROR_INVALID_ADDRESS 487L
 #endif
@@ -49,9 +27,6 @@
 #endif
 #ifndef ERROR_INVALID_SERVICE_LOCK
 #define ERROR_INVALID_SERVICE_LOCK 1071L
-#endif
-#ifndef RPC_X_NULL_REF_POINTER
-#define RPC_X_NULL_REF_POINTER 1780L
 #endif
 
 #define SERVICES_ACTIVE_DATABASEA "ServicesActive"

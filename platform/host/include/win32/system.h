@@ -7,9 +7,6 @@
 #include "base.h"
 
 // ---- errors this area reports ----------------------------------------------------------
-#ifndef ERROR_BUFFER_OVERFLOW
-#define ERROR_BUFFER_OVERFLOW 111L
-#endif
 #ifndef ERROR_BAD_EXE_FORMAT
 #define ERROR_BAD_EXE_FORMAT 193L
 #endif
@@ -32,24 +29,6 @@
 #define S_FALSE ((HRESULT)1)
 #endif
 
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000L
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000L
-#endif
-#ifndef STANDARD_RIGHTS_READ
-#define STANDARD_RIGHTS_READ READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_WRITE
-#define STANDARD_RIGHTS_WRITE READ_CONTROL
-#endif
-#ifndef STANDARD_RIGHTS_EXECUTE
-#define STANDARD_RIGHTS_EXECUTE READ_CONTROL
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000L
-#endif
 
 #ifndef WINAPIV
 #define WINAPIV
@@ -183,9 +162,6 @@ void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 #define VOS_NT_WINDOWS32 0x00040004L
 #define VFT_APP 0x00000001L
 #define VFT_DLL 0x00000002L
-#ifndef ERROR_RESOURCE_DATA_NOT_FOUND
-#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
-#endif
 
 typedef UINT* PUINT;
 
