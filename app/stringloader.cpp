@@ -42,23 +42,23 @@ char* CStringLoader::Get(UINT nId) {
 }
 
 char* CStringLoader::GetFromIni(const char* pszFile, const char* pszSection, const char* pszKey) {
-    CFileSpec spec;
-    spec.Resolve(DIR_MODULE_FILE);
+    CFileSpec iniFile;
+    iniFile.Resolve(DIR_MODULE_FILE);
     char* buffer = NextBuffer();
     buffer[0] = 0;
     if (pszFile && *pszFile) {
         CFileSpec file;
         file.SetPath(pszFile);
-        std::strcpy(spec.szDrive, file.szDrive);
-        std::strcpy(spec.szDir, file.szDir);
-        std::strcpy(spec.szFName, file.szFName);
-        std::strcpy(spec.szExt, file.szExt);
+        std::strcpy(iniFile.szDrive, file.szDrive);
+        std::strcpy(iniFile.szDir, file.szDir);
+        std::strcpy(iniFile.szFName, file.szFName);
+        std::strcpy(iniFile.szExt, file.szExt);
     } else {
-        std::strcpy(spec.szExt, ".ini");
+        std::strcpy(iniFile.szExt, ".ini");
     }
-    const char* path = spec.MakeFullPath();
+    const char* path = iniFile.MakeFullPath();
     DWORD n = GetPrivateProfileStringA(pszSection, pszKey, "", buffer, BUFFER_SIZE, path);
-    if (n == 0 && spec.SearchFile()) n = GetPrivateProfileStringA(pszSection, pszKey, "", buffer, BUFFER_SIZE, spec.szFullPath);
+    if (n == 0 && iniFile.SearchFile()) n = GetPrivateProfileStringA(pszSection, pszKey, "", buffer, BUFFER_SIZE, iniFile.szFullPath);
     if (n == 0) buffer[0] = 0;
     // A backslash followed by "n" is a line break.
     char* out = buffer;

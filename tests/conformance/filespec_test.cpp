@@ -23,9 +23,9 @@ TEST_F(FileSpecConformance, EveryResolvedDirectoryExists) {
                           DIR_WINDOWS_INF,      DIR_DESKTOP,          DIR_APPDATA, DIR_PROGRAMS,
                           DIR_STARTUP,          DIR_PROGRAM_FILES,    DIR_PERSONAL};
     for (int code : always) {
-        CFileSpec spec;
-        spec.Resolve(code);
-        std::string dir = spec.MakeDirPath();
+        CFileSpec resolved;
+        resolved.Resolve(code);
+        std::string dir = resolved.MakeDirPath();
         EXPECT_FALSE(dir.empty()) << "code " << code;
         EXPECT_EQ(dir.empty() ? '\\' : dir.back(), '\\') << "code " << code;
         EXPECT_TRUE(IsDirectory(dir)) << "code " << code << ": " << dir;
@@ -35,9 +35,9 @@ TEST_F(FileSpecConformance, EveryResolvedDirectoryExists) {
     // makes it on the call; a fresh Windows has none until such a driver is installed).
     for (int code = DIR_DESKTOP; code <= DIR_WINDOWS_INF; ++code) {
         if (code == DIR_TEMP_FILE || code == DIR_PRINTERS || code == DIR_PRINTER_DRIVERS_WIN40) continue;
-        CFileSpec spec;
-        spec.Resolve(code);
-        std::string dir = spec.MakeDirPath();
+        CFileSpec resolved;
+        resolved.Resolve(code);
+        std::string dir = resolved.MakeDirPath();
         if (!dir.empty()) {
             EXPECT_TRUE(IsDirectory(dir)) << "code " << code << ": " << dir;
         }
@@ -57,13 +57,13 @@ TEST_F(FileSpecConformance, ProgramFileAndTempFile) {
 }
 
 TEST_F(FileSpecConformance, PrintersFolderHasNoPath) {
-    CFileSpec spec;
-    spec.Resolve(DIR_PRINTERS);
+    CFileSpec resolved;
+    resolved.Resolve(DIR_PRINTERS);
     if (RunningUnderWine()) {
         // Wine answers SHGetPathFromIDListA for the printers folder with a "::{...}"
         // shell name instead of failing; it is then no directory.
-        EXPECT_FALSE(IsDirectory(spec.MakeDirPath()));
+        EXPECT_FALSE(IsDirectory(resolved.MakeDirPath()));
     } else {
-        EXPECT_STREQ(spec.MakeDirPath(), "");
+        EXPECT_STREQ(resolved.MakeDirPath(), "");
     }
 }

@@ -17,9 +17,9 @@ protected:
     }
     static vsim::Machine& m() { return vsim::Current(); }
     static std::string Dir(int code) {
-        CFileSpec spec;
-        spec.Resolve(code);
-        return std::string(spec.szDrive) + spec.szDir;
+        CFileSpec resolved;
+        resolved.Resolve(code);
+        return std::string(resolved.szDrive) + resolved.szDir;
     }
 };
 
@@ -27,14 +27,14 @@ protected:
 
 TEST_F(FileSpecTest, CodesOutsideTheTableGiveAnEmptyRecord) {
     for (int code : {0, 36, 1000, -1}) {
-        CFileSpec spec;
-        std::strcpy(spec.szDir, "\\stale\\");
-        EXPECT_TRUE(spec.Resolve(code));
-        EXPECT_STREQ(spec.szDrive, "");
-        EXPECT_STREQ(spec.szDir, "");
-        EXPECT_STREQ(spec.szFName, "");
-        EXPECT_STREQ(spec.szExt, "");
-        EXPECT_STREQ(spec.szFullPath, "");
+        CFileSpec resolved;
+        std::strcpy(resolved.szDir, "\\stale\\");
+        EXPECT_TRUE(resolved.Resolve(code));
+        EXPECT_STREQ(resolved.szDrive, "");
+        EXPECT_STREQ(resolved.szDir, "");
+        EXPECT_STREQ(resolved.szFName, "");
+        EXPECT_STREQ(resolved.szExt, "");
+        EXPECT_STREQ(resolved.szFullPath, "");
     }
 }
 
@@ -67,62 +67,62 @@ TEST_F(FileSpecTest, WindowsSystemAndInfDirectoriesEndInABackslash) {
 }
 
 TEST_F(FileSpecTest, DriverDirectoryWithSubdirectory) {
-    CFileSpec spec;
-    spec.Resolve(DIR_PRINTER_DRIVERS);
-    EXPECT_STREQ(spec.MakeFullPath("3"), "C:\\windows\\system32\\spool\\drivers\\x64\\3\\");
+    CFileSpec resolved;
+    resolved.Resolve(DIR_PRINTER_DRIVERS);
+    EXPECT_STREQ(resolved.MakeFullPath("3"), "C:\\windows\\system32\\spool\\drivers\\x64\\3\\");
 }
 
 TEST_F(FileSpecTest, StoppedSpoolerLeavesTheDriverDirectoryEmpty) {
     m().services.SetState("Spooler", SERVICE_STOPPED);
-    CFileSpec spec;
-    spec.Resolve(DIR_PRINTER_DRIVERS);
-    EXPECT_STREQ(spec.szDir, "");
+    CFileSpec resolved;
+    resolved.Resolve(DIR_PRINTER_DRIVERS);
+    EXPECT_STREQ(resolved.szDir, "");
     // An empty record never turns into the root directory.
-    EXPECT_STREQ(spec.MakeDirPath(), "");
+    EXPECT_STREQ(resolved.MakeDirPath(), "");
 }
 
 TEST_F(FileSpecTest, MakeFullPathAddsOneBackslashEitherWay) {
     for (const char* dir : {"\\a\\", "\\a"}) {
-        CFileSpec spec;
-        std::strcpy(spec.szDir, dir);
-        EXPECT_STREQ(spec.MakeFullPath("name"), "\\a\\name\\") << dir;
-        EXPECT_STREQ(spec.szDir, "\\a\\name\\");
+        CFileSpec resolved;
+        std::strcpy(resolved.szDir, dir);
+        EXPECT_STREQ(resolved.MakeFullPath("name"), "\\a\\name\\") << dir;
+        EXPECT_STREQ(resolved.szDir, "\\a\\name\\");
     }
 }
 
 TEST_F(FileSpecTest, OverLongPathsGiveAnEmptyFullPathNotACutOne) {
-    CFileSpec spec;
+    CFileSpec resolved;
     std::string dir = "\\" + std::string(250, 'd') + "\\";
-    std::strcpy(spec.szDrive, "C:");
-    std::strcpy(spec.szDir, dir.c_str());
-    std::strcpy(spec.szFName, "a-long-file-name");
-    std::strcpy(spec.szExt, ".txt");
-    EXPECT_STREQ(spec.MakeFullPath(), "");
-    EXPECT_FALSE(spec.FileExists());
-    EXPECT_STREQ(spec.MakeFullPath(std::string(20, 's').c_str()), "");
-    EXPECT_STREQ(spec.szDir, dir.c_str());
+    std::strcpy(resolved.szDrive, "C:");
+    std::strcpy(resolved.szDir, dir.c_str());
+    std::strcpy(resolved.szFName, "a-long-file-name");
+    std::strcpy(resolved.szExt, ".txt");
+    EXPECT_STREQ(resolved.MakeFullPath(), "");
+    EXPECT_FALSE(resolved.FileExists());
+    EXPECT_STREQ(resolved.MakeFullPath(std::string(20, 's').c_str()), "");
+    EXPECT_STREQ(resolved.szDir, dir.c_str());
 }
 
 TEST_F(FileSpecTest, FileExistsForFilesNotDirectories) {
     m().files.PutFile("C:\\data\\one.txt", "1");
-    CFileSpec spec;
-    spec.SetPath("C:\\data\\one.txt");
-    EXPECT_TRUE(spec.FileExists());
-    EXPECT_STREQ(spec.szFullPath, "C:\\data\\one.txt");
-    spec.SetPath("C:\\data\\two.txt");
-    EXPECT_FALSE(spec.FileExists());
-    spec.SetPath("C:\\data");
-    EXPECT_FALSE(spec.FileExists());
+    CFileSpec resolved;
+    resolved.SetPath("C:\\data\\one.txt");
+    EXPECT_TRUE(resolved.FileExists());
+    EXPECT_STREQ(resolved.szFullPath, "C:\\data\\one.txt");
+    resolved.SetPath("C:\\data\\two.txt");
+    EXPECT_FALSE(resolved.FileExists());
+    resolved.SetPath("C:\\data");
+    EXPECT_FALSE(resolved.FileExists());
 }
 
 TEST_F(FileSpecTest, SearchFileFindsBesideTheProgramOrLeavesTheRecord) {
     m().files.PutFile("C:\\Tools\\helper.ini", "");
-    CFileSpec spec;
-    spec.SetPath("helper.ini");
-    ASSERT_TRUE(spec.SearchFile());
-    EXPECT_STREQ(spec.szDrive, "C:");
-    EXPECT_STREQ(spec.szDir, "\\Tools\\");
-    EXPECT_STREQ(spec.szFullPath, "C:\\Tools\\helper.ini");
+    CFileSpec resolved;
+    resolved.SetPath("helper.ini");
+    ASSERT_TRUE(resolved.SearchFile());
+    EXPECT_STREQ(resolved.szDrive, "C:");
+    EXPECT_STREQ(resolved.szDir, "\\Tools\\");
+    EXPECT_STREQ(resolved.szFullPath, "C:\\Tools\\helper.ini");
 
     CFileSpec missing;
     missing.SetPath("X:\\dir\\nowhere.ini");
@@ -166,10 +166,10 @@ TEST_F(FileSpecTest, Win32sHasNoShellFolders) {
 }
 
 TEST_F(FileSpecTest, TempFileIsCreatedWithThePrefix) {
-    CFileSpec spec;
-    spec.Resolve(DIR_TEMP_FILE);
-    EXPECT_EQ(std::string(spec.szFName).substr(0, 2), "~~");
-    EXPECT_TRUE(spec.FileExists());
+    CFileSpec resolved;
+    resolved.Resolve(DIR_TEMP_FILE);
+    EXPECT_EQ(std::string(resolved.szFName).substr(0, 2), "~~");
+    EXPECT_TRUE(resolved.FileExists());
 }
 
 TEST_F(FileSpecTest, AppendBackslashOnlyWhenMissing) {
