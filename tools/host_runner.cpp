@@ -33,13 +33,14 @@ int main(int argc, char** argv) {
         std::cerr << "vuinst-host: " << e.what() << "\n";
         return 2;
     }
-    auto before = vsim::Current().ToJson();
     vsim::Machine& m = vsim::Current();
     m.system.commandLine = "\"" + m.system.modulePath + "\"" + (arguments.empty() ? "" : " " + arguments);
+    // What the run changed, not what starting it took.
+    auto before = vsim::Current().ToJson();
     std::string args = arguments;
     int rc = WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, args.data(), 1);
     if (diff)
-        for (const auto& line : vsim::DiffJson(before, vsim::Current().ToJson())) std::cout << line << "\n";
+        for (const auto& line : vsim::Diff(*vsim::Machine::FromJson(before), vsim::Current())) std::cout << line << "\n";
     if (!saveFile.empty()) vsim::Current().Save(saveFile);
     return rc;
 }
