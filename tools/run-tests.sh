@@ -16,6 +16,8 @@
 #   programs       VUINST0N.exe and VUINST0M.exe RestartSpooler under Wine: exit 0,
 #                  the spooler restarted, the RunOnce entry gone
 #   pe             file formats, imports and exports, version records of the programs
+#   asan           the host tests built with AddressSanitizer and UBSan (preset host-asan,
+#                  built here when needed): no access outside a buffer, no leak
 #   fuzz           the script-reader fuzz target for a short run (VUINST_FUZZ_SECONDS, 30)
 #
 # Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/win64 and
@@ -228,6 +230,25 @@ run_pe() {
     record pe "$pe_passed" "$pe_failed"
 }
 
+run_asan() {
+    banner "asan: host tests with AddressSanitizer and UBSan"
+    local dir=${build_root:-$root/build}/host-asan log=$results/asan.log status=0 line
+    {
+        if [[ -z $build_root ]]; then
+            cmake --preset host-asan >/dev/null && cmake --build --preset host-asan -j "$jobs" >/dev/null
+        else
+            cmake --preset host-asan -B "$dir" >/dev/null && cmake --build "$dir" -j "$jobs" >/dev/null
+        fi
+    } || { echo "asan: the build failed"; record asan 0 1; return; }
+    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+    line=$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
+    if [[ -n $line ]]; then
+        record asan $((${line#* } - ${line% *})) "${line% *}"
+    else
+        record asan 0 1
+    fi
+}
+
 run_fuzz() {
     banner "fuzz: script reader, ${VUINST_FUZZ_SECONDS:-30} s"
     if tools/fuzz.sh "${VUINST_FUZZ_SECONDS:-30}"; then record fuzz 1 0; else record fuzz 0 1; fi
@@ -245,6 +266,7 @@ for suite in "${suites[@]}"; do
         vspool-native) run_vspool win32 ;;
         programs) run_programs ;;
         pe) run_pe ;;
+        asan) run_asan ;;
         fuzz) run_fuzz ;;
         *) echo "run-tests.sh: unknown suite $suite" >&2; exit 2 ;;
     esac

@@ -277,8 +277,9 @@ PrintProcessor& AddPrintProcessor(Machine& m, const std::string& environment, co
 
 void RemovePrintProcessor(Machine& m, const std::string& environment, const std::string& name) {
     PrintEnvironment* env = m.spooler.FindEnvironment(environment);
-    if (!env || !env->printProcessors.erase(name)) return;
+    if (!env || !env->printProcessors.count(name)) return;
     m.registry.DeleteTree(PrintProcessorKeyPath(environment, name));
+    env->printProcessors.erase(name);
 }
 
 PortMonitor& AddMonitor(Machine& m, const std::string& name, const std::string& dll,
@@ -291,8 +292,10 @@ PortMonitor& AddMonitor(Machine& m, const std::string& name, const std::string& 
 }
 
 void RemoveMonitor(Machine& m, const std::string& name) {
-    if (!m.spooler.monitors.erase(name)) return;
+    // The registry goes first: name may be the map's own key, gone after the erase.
+    if (!m.spooler.monitors.count(name)) return;
     m.registry.DeleteTree(MonitorKeyPath(name));
+    m.spooler.monitors.erase(name);
 }
 
 // --- Registry paths ---
