@@ -78,8 +78,6 @@ bool IsValidUtf8(const std::string& s) {
     return true;
 }
 
-std::string ToHex(const std::string& bytes);
-std::string FromHex(const std::string& hex);
 
 std::string NameToJson(const std::string& name) {
     if (IsValidUtf8(name) && (name.empty() || name[0] != '@')) return name;
@@ -89,29 +87,6 @@ std::string NameToJson(const std::string& name) {
 std::string NameFromJson(const std::string& name) {
     if (name.compare(0, 5, kHexNamePrefix) == 0) return FromHex(name.substr(5));
     return name;
-}
-
-std::string ToHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string FromHex(const std::string& hex) {
-    auto nibble = [&](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        c = AsciiLower(c);
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        throw std::invalid_argument("registry value: bad hex digit in \"" + hex + "\"");
-    };
-    if (hex.size() % 2) throw std::invalid_argument("registry value: odd hex length in \"" + hex + "\"");
-    std::string out;
-    for (size_t i = 0; i < hex.size(); i += 2) out += char(nibble(hex[i]) * 16 + nibble(hex[i + 1]));
-    return out;
 }
 
 std::string LittleEndian(uint64_t v, size_t n) {

@@ -47,29 +47,6 @@ void WritePrinterKey(Machine& m, const Printer& p) {
     m.registry.CreateKey(PrinterDataKeyPath(p.name));
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string Unhex(const std::string& hex) {
-    if (hex.size() % 2) throw std::runtime_error("odd hex text \"" + hex + "\"");
-    auto nibble = [&](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        c = AsciiLower(c);
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        throw std::runtime_error("bad hex text \"" + hex + "\"");
-    };
-    std::string out;
-    for (size_t i = 0; i < hex.size(); i += 2) out += char(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
-    return out;
-}
-
 }  // namespace
 
 std::string Printer::FullName() const { return server.empty() ? name : "\\\\" + server + "\\" + name; }
@@ -374,7 +351,7 @@ nlohmann::json DataToJson(const PrinterDataValue& v) {
         for (int i = 3; i >= 0; --i) n = n << 8 | (unsigned char)v.bytes[i];
         return {{"dword", n}};
     }
-    return {{"type", v.type}, {"hex", Hex(v.bytes)}};
+    return {{"type", v.type}, {"hex", ToHex(v.bytes)}};
 }
 
 PrinterDataValue DataFromJson(const nlohmann::json& j) {
@@ -385,7 +362,7 @@ PrinterDataValue DataFromJson(const nlohmann::json& j) {
         for (int i = 0; i < 4; ++i) bytes[i] = char((n >> (8 * i)) & 0xFF);
         return PrinterDataValue{kRegDword, bytes};
     }
-    return PrinterDataValue{j.value("type", kRegBinary), Unhex(j.at("hex").get<std::string>())};
+    return PrinterDataValue{j.value("type", kRegBinary), FromHex(j.at("hex").get<std::string>())};
 }
 
 nlohmann::json PrinterToJson(const Printer& p) {

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace vsim {
 
@@ -57,6 +58,29 @@ size_t CopyOut(const std::string& text, char* buffer, size_t size) {
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     return n;
+}
+
+std::string ToHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string FromHex(const std::string& hex) {
+    auto nibble = [&](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        c = AsciiLower(c);
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        throw std::invalid_argument("bad hex digit in \"" + hex + "\"");
+    };
+    if (hex.size() % 2) throw std::invalid_argument("odd hex length in \"" + hex + "\"");
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 2) out += char(nibble(hex[i]) * 16 + nibble(hex[i + 1]));
+    return out;
 }
 
 static bool MatchFrom(const char* p, const char* n) {

@@ -26,6 +26,11 @@ std::vector<std::string> Split(const std::string& text, char sep);
 // cutting it when it does not fit. Returns the characters copied (without the zero).
 size_t CopyOut(const std::string& text, char* buffer, size_t size);
 
+// Bytes as lower-case hex digits, and back (any case); FromHex throws
+// std::invalid_argument for an odd length or a character that is no hex digit.
+std::string ToHex(const std::string& bytes);
+std::string FromHex(const std::string& hex);
+
 // Matches a name against a file pattern with * and ?, ignoring case
 // (the way FindFirstFileA matches; "*.*" matches every name).
 bool MatchPattern(const std::string& pattern, const std::string& name);
