@@ -13,6 +13,7 @@
 #include "app/flavour.h"
 #include "app/loadingdlg.h"
 #include "platform/sim/machine.h"
+#include "support/fixtures.h"
 #include "platform/win.h"
 #include "printers/inventory.h"
 #include "resources/resource.h"
@@ -23,13 +24,6 @@ namespace {
 const char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
 // A sibling program of the family that closes when asked.
 const char kSiblingClass[] = "VLMInstallClass__";
-
-std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(VUINST_FIXTURES) + "/scripts/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The machine and the loading sequence after one tick of the loading timer.
 struct Snapshot {
@@ -64,7 +58,7 @@ protected:
     vsim::Machine& M() { return vsim::Current(); }
 
     void Script(const std::string& directory) {
-        M().files.PutFile(directory + "\\" + flavour::kScriptName, Fixture("example.unv"));
+        M().files.PutFile(directory + "\\" + flavour::kScriptName, ScriptFixture("example.unv"));
     }
     std::string ProgramDir() {
         std::string dir = M().system.ProgramDir();

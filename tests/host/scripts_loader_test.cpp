@@ -8,24 +8,11 @@
 
 #include "app/startup.h"
 #include "platform/sim/machine.h"
+#include "support/fixtures.h"
 #include "scripts/database.h"
 #include "scripts/loader.h"
 
 namespace {
-
-std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(VUINST_FIXTURES) + "/scripts/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Join(const CTextList& list) {
-    std::string out;
-    for (const std::string& item : list) out += (out.empty() ? "" : "|") + item;
-    return out;
-}
 
 // Name, kind, stem and every non-empty list, one line.
 std::string Describe(const CComponentProfile& p) {
@@ -74,7 +61,7 @@ protected:
 }  // namespace
 
 TEST_F(ScriptsLoader, WorkedExampleGivesThreeProfiles) {
-    std::string path = Put("C:\\Drivers\\Vunz__0N.unv", Fixture("example.unv"));
+    std::string path = Put("C:\\Drivers\\Vunz__0N.unv", ScriptFixture("example.unv"));
     CUninstallDatabase db;
     ASSERT_TRUE(db.LoadScript(path.c_str()));
     EXPECT_EQ(DescribeAll(db),
@@ -102,7 +89,7 @@ TEST_F(ScriptsLoader, LarkModelReadsNoPlainDriverSection) {
 
     // The whole example keeps its manufacturer and ignore entries for this model, so
     // it is read, without the driver entry.
-    std::string example = Put("C:\\Drivers\\Vunz__0N.unv", Fixture("example.unv"));
+    std::string example = Put("C:\\Drivers\\Vunz__0N.unv", ScriptFixture("example.unv"));
     ASSERT_TRUE(db.LoadScript(example.c_str()));
     EXPECT_EQ(DescribeAll(db), (std::vector<std::string>{
                                    "*Shared Runtime* ignore stem=KEEP Files=shared_rt.dll Drivers=*Shared Runtime*",
@@ -201,7 +188,7 @@ TEST_F(ScriptsLoader, ComponentBufferDropsWhatDoesNotFit) {
 }
 
 TEST_F(ScriptsLoader, RejectedScriptsLeaveTheDatabaseAsItWas) {
-    std::string good = Put("C:\\S\\a.unv", Fixture("example.unv"));
+    std::string good = Put("C:\\S\\a.unv", ScriptFixture("example.unv"));
     std::string noStarter = Put("C:\\S\\b.unv", "[CommandlineParam]\nNOPICK=1\nRemoveOEMInf=1\n[UnFaxDriver]\nUninstallFax=1\n");
     std::string empty = Put("C:\\S\\c.unv", "");
     CUninstallDatabase db;
@@ -218,8 +205,8 @@ TEST_F(ScriptsLoader, RejectedScriptsLeaveTheDatabaseAsItWas) {
 }
 
 TEST_F(ScriptsLoader, SeveralScriptsCombine) {
-    std::string a = Put("C:\\A\\Vunz__0N.unv", Fixture("two_a.unv"));
-    std::string b = Put("C:\\B\\Vunz__0N.unv", Fixture("two_b.unv"));
+    std::string a = Put("C:\\A\\Vunz__0N.unv", ScriptFixture("two_a.unv"));
+    std::string b = Put("C:\\B\\Vunz__0N.unv", ScriptFixture("two_b.unv"));
     CUninstallDatabase db;
     ASSERT_TRUE(db.LoadScript(a.c_str()));
     // The profile service unquotes the value and keeps the ";".

@@ -10,23 +10,10 @@
 #include "app/startup.h"
 #include "app/switches.h"
 #include "platform/sim/machine.h"
+#include "support/fixtures.h"
 #include "scripts/database.h"
 
 namespace {
-
-std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(VUINST_FIXTURES) + "/scripts/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Join(const CTextList& list) {
-    std::string out;
-    for (const std::string& item : list) out += (out.empty() ? "" : "|") + item;
-    return out;
-}
 
 // Every non-empty list of a profile, "Name=a|b" separated by blanks.
 std::string Lists(const CComponentProfile& p) {
@@ -81,7 +68,7 @@ protected:
     // The database of guise.unv: a manufacturer, two drivers, the Guise product and a
     // catch-all group.
     void LoadGuiseScript(CUninstallDatabase& db, bool unguise) {
-        vsim::Current().files.PutFile("C:\\windows\\system32\\Vunz__0N.unv", Fixture("guise.unv"));
+        vsim::Current().files.PutFile("C:\\windows\\system32\\Vunz__0N.unv", ScriptFixture("guise.unv"));
         ASSERT_TRUE(db.LoadScript("C:\\windows\\system32\\Vunz__0N.unv"));
         db.PrepareCandidates(unguise);
     }
