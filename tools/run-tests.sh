@@ -37,7 +37,7 @@ results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
 
 suites=("$@")
-((${#suites[@]})) || suites=(host conformance64 conformance32 vspool vspool-native programs pe fuzz)
+((${#suites[@]})) || suites=(host conformance64 conformance32 vspool vspool-native programs pe asan fuzz)
 
 total_passed=0
 total_failed=0
@@ -251,7 +251,15 @@ run_asan() {
 
 run_fuzz() {
     banner "fuzz: script reader, ${VUINST_FUZZ_SECONDS:-30} s"
-    if tools/fuzz.sh "${VUINST_FUZZ_SECONDS:-30}"; then record fuzz 1 0; else record fuzz 0 1; fi
+    # libFuzzer reports every new input; its log stays in the results, the end is shown.
+    local log=$results/fuzz.log
+    if tools/fuzz.sh "${VUINST_FUZZ_SECONDS:-30}" >"$log" 2>&1; then
+        tail -n 3 "$log"
+        record fuzz 1 0
+    else
+        tail -n 40 "$log"
+        record fuzz 0 1
+    fi
 }
 
 start=$SECONDS
