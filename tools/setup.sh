@@ -54,7 +54,7 @@ if ((install)); then
         fi
         export DEBIAN_FRONTEND=noninteractive
         # wine32 comes from the i386 architecture.
-        dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+        dpkg --print-foreign-architectures | grep -x i386 >/dev/null || dpkg --add-architecture i386
         apt-get update -q
         apt-get install -y -q -o Dpkg::Use-Pty=0 "${packages[@]}"
     fi
