@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/filespec.h"
+#include "app/dirresolver.h"
 
 CStringLoader::CStringLoader(HINSTANCE hModule) : m_nLast(0), m_hModule(hModule) {
     std::memset(m_szBuffer, 0, sizeof m_szBuffer);

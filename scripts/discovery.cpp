@@ -1,7 +1,7 @@
 // Finding the uninstall scripts in their well-known directories.
 #include <cstring>
 
-#include "app/filespec.h"
+#include "app/dirresolver.h"
 #include "app/flavour.h"
 #include "platform/win.h"
 #include "scripts/database.h"

@@ -1,4 +1,4 @@
-#include "app/filespec.h"
+#include "app/dirresolver.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/filespec.h"
+#include "app/dirresolver.h"
 #include "platform/sim/machine.h"
 
 namespace {
