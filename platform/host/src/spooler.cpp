@@ -924,8 +924,11 @@ BOOL WINAPI DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverN
     return TRUE;
 }
 
-BOOL WINAPI GetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
-                                       DWORD cbBuf, LPDWORD pcbNeeded) {
+namespace {
+
+// The two directory queries: level 1 only, the directory of the named environment.
+BOOL DirectoryQuery(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded,
+                    std::string (*directoryOf)(Machine&, const std::string&)) {
     if (!pcbNeeded) return Fail(RPC_X_NULL_REF_POINTER);
     *pcbNeeded = 0;
     Machine& m = M();
@@ -933,7 +936,14 @@ BOOL WINAPI GetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Le
     if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
     std::string env = Environment(m, pEnvironment);
     if (env.empty()) return FALSE;
-    return PackText(DriverDirectory(m, env), pDriverDirectory, cbBuf, pcbNeeded);
+    return PackText(directoryOf(m, env), buffer, cbBuf, pcbNeeded);
+}
+
+}  // namespace
+
+BOOL WINAPI GetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                       DWORD cbBuf, LPDWORD pcbNeeded) {
+    return DirectoryQuery(pName, pEnvironment, Level, pDriverDirectory, cbBuf, pcbNeeded, DriverDirectory);
 }
 
 // --- Monitors and print processors ---
@@ -1047,12 +1057,5 @@ BOOL WINAPI EnumPrintProcessorsA(LPSTR pName, LPSTR pEnvironment, DWORD Level, L
 
 BOOL WINAPI GetPrintProcessorDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
                                         DWORD cbBuf, LPDWORD pcbNeeded) {
-    if (!pcbNeeded) return Fail(RPC_X_NULL_REF_POINTER);
-    *pcbNeeded = 0;
-    Machine& m = M();
-    if (!LocalCall(m, pName)) return FALSE;
-    if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
-    std::string env = Environment(m, pEnvironment);
-    if (env.empty()) return FALSE;
-    return PackText(ProcessorDirectory(m, env), pPrintProcessorInfo, cbBuf, pcbNeeded);
+    return DirectoryQuery(pName, pEnvironment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded, ProcessorDirectory);
 }
