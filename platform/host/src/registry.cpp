@@ -238,7 +238,10 @@ LONG EnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD 
 
 }  // namespace
 
-LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult) {
+namespace {
+
+// Opens (or, with create, makes) the subkey and hands out a handle with the rights asked for.
+LONG OpenSubKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, bool create, PHKEY phkResult, bool* created) {
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     Opened h;
@@ -247,9 +250,15 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM sa
     std::vector<std::string> names;
     if ((rc = ParseSubKey(lpSubKey, &names)) != ERROR_SUCCESS) return rc;
     Place target;
-    if ((rc = Walk(h.place, names, Use32BitView(samDesired), false, &target, nullptr)) != ERROR_SUCCESS) return rc;
+    if ((rc = Walk(h.place, names, Use32BitView(samDesired), create, &target, created)) != ERROR_SUCCESS) return rc;
     *phkResult = NewHandle(target, Granted(samDesired));
     return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult) {
+    return OpenSubKey(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
 }
 
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
@@ -265,17 +274,9 @@ LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
                             REGSAM samDesired, LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
                             LPDWORD lpdwDisposition) {
-    if (!phkResult) return ERROR_INVALID_PARAMETER;
-    *phkResult = nullptr;
-    Opened h;
-    LONG rc = ResolveFor(hKey, 0, &h);
-    if (rc != ERROR_SUCCESS) return rc;
-    std::vector<std::string> names;
-    if ((rc = ParseSubKey(lpSubKey, &names)) != ERROR_SUCCESS) return rc;
-    Place target;
     bool created = false;
-    if ((rc = Walk(h.place, names, Use32BitView(samDesired), true, &target, &created)) != ERROR_SUCCESS) return rc;
-    *phkResult = NewHandle(target, Granted(samDesired));
+    LONG rc = OpenSubKey(hKey, lpSubKey, samDesired, true, phkResult, &created);
+    if (rc != ERROR_SUCCESS) return rc;
     if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
 }
