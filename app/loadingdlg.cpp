@@ -2,7 +2,7 @@
 // stays responsive and the user can stop it between two steps.
 #include "app/loadingdlg.h"
 
-#include "app/winutil.h"
+#include "ui/winutil.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
 

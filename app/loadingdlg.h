@@ -3,13 +3,13 @@
 // programs, spooler restart, scripts, removal candidates, printer inventory).
 #pragma once
 
-#include "app/basedlg.h"
-#include "app/osversion.h"
-#include "app/stringloader.h"
-#include "app/switches.h"
+#include "ui/basedlg.h"
+#include "core/version.h"
+#include "ui/stringloader.h"
+#include "core/switches.h"
 #include "platform/win.h"
-#include "printers/installed_printer.h"
-#include "scripts/text.h"
+#include "core/installed_printer.h"
+#include "core/text.h"
 
 class CUninstallDatabase;
 

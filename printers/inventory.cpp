@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/flavour.h"
+#include "core/flavour.h"
 #include "app/loadingdlg.h"
-#include "app/switches.h"
+#include "core/switches.h"
 #include "platform/win.h"
 #include "resources/resource.h"
-#include "scripts/text.h"
+#include "core/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/startup.h"
-#include "printers/installed_printer.h"
+#include "core/installed_printer.h"
 
 class CSwitchList;
 

@@ -1,8 +1,8 @@
 // Finding the uninstall scripts in their well-known directories.
 #include <cstring>
 
-#include "app/dirresolver.h"
-#include "app/flavour.h"
+#include "core/dirresolver.h"
+#include "core/flavour.h"
 #include "platform/win.h"
 #include "scripts/database.h"
 

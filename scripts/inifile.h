@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "scripts/text.h"
+#include "core/text.h"
 
 struct IniEntry {
     std::string key;

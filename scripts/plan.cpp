@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/flavour.h"
-#include "app/switches.h"
+#include "core/flavour.h"
+#include "core/switches.h"
 #include "scripts/database.h"
 
 namespace {

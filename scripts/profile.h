@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/win.h"
-#include "scripts/text.h"
+#include "core/text.h"
 
 // The twelve lists, in their fixed order.
 enum ProfileList {

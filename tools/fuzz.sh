@@ -23,7 +23,7 @@ mkdir -p "$out/obj" "$out/corpus"
 
 # The program's logic without its entry point (as the tests link it), the host
 # platform, and the target.
-ls "$root"/app/*.cpp "$root"/scripts/*.cpp "$root"/printers/*.cpp "$root"/removal/*.cpp \
+ls "$root"/core/*.cpp "$root"/ui/*.cpp "$root"/app/*.cpp "$root"/scripts/*.cpp "$root"/printers/*.cpp "$root"/removal/*.cpp \
    "$root"/platform/sim/*.cpp "$root"/platform/host/src/*.cpp 2>/dev/null |
   grep -v '/app/main\.cpp$' >"$out/sources.txt"
 echo "$root/fuzz/scripts_fuzz.cpp" >>"$out/sources.txt"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/basedlg.h"
+#include "ui/basedlg.h"
 #include "resources/resource.h"
 #include "support/conformance.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/flavour.h"
+#include "core/flavour.h"
 #include "app/loadingdlg.h"
 #include "printers/inventory.h"
 #include "support/conformance.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/basedlg.h"
-#include "app/stringloader.h"
-#include "app/winutil.h"
+#include "ui/basedlg.h"
+#include "ui/stringloader.h"
+#include "ui/winutil.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
 #include "resources/resource.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/dirresolver.h"
+#include "core/dirresolver.h"
 #include "platform/sim/machine.h"
 
 namespace {

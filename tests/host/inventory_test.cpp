@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/flavour.h"
+#include "core/flavour.h"
 #include "app/loadingdlg.h"
 #include "app/startup.h"
 #include "platform/sim/machine.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/flavour.h"
+#include "core/flavour.h"
 #include "app/loadingdlg.h"
 #include "platform/sim/machine.h"
 #include "support/fixtures.h"

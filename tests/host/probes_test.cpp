@@ -2,8 +2,8 @@
 // closing of the family's other programs.
 #include <gtest/gtest.h>
 
-#include "app/flavour.h"
-#include "app/osversion.h"
+#include "core/flavour.h"
+#include "core/version.h"
 #include "platform/sim/machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scripts/text.h"
+#include "core/text.h"
 
 namespace {
 

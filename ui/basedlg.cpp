@@ -1,4 +1,4 @@
-#include "app/basedlg.h"
+#include "ui/basedlg.h"
 
 INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) SetWindowLongPtrA(hDlg, DWLP_USER, lParam);

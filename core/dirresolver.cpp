@@ -1,4 +1,4 @@
-#include "app/dirresolver.h"
+#include "core/dirresolver.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/switches.h"
+#include "core/switches.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "scripts/text.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "app/osversion.h"
+#include "core/version.h"
 
 #include <cstring>
 
-#include "app/flavour.h"
+#include "core/flavour.h"
 
 COSVersion::COSVersion() : m_nVersion(OSVER_OTHER), m_nPlatform(PLATFORM_OTHER) {
     std::memset(&m_info, 0, sizeof m_info);
