@@ -6,11 +6,6 @@
 #include "resources/resource.h"
 #include "scripts/database.h"
 
-int g_nLoadingTickGuard = 0;
-int g_nStopWaitCount = 0;
-int g_nStartWaitCount = 0;
-int g_nInventoryAttempts = 0;
-
 namespace {
 
 // Ticks of the spooler waits: 9 after the stop request, 4 after the start.

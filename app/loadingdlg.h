@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/basedlg.h"
+#include "core/globals.h"
 #include "core/version.h"
 #include "ui/stringloader.h"
 #include "core/switches.h"
@@ -31,17 +32,6 @@ enum LoadingState {
     LOAD_FINISH = 10,
     LOAD_DONE = 11,
 };
-
-// Process-wide values of the loading sequence. They start at 0 and the program never
-// resets them: a repeated sequence finds the waits already served.
-// 1 while a tick runs: a tick that arrives meanwhile (from a message box's own loop)
-// returns at once.
-extern int g_nLoadingTickGuard;
-// Ticks waited after the spooler stop request and after the start request.
-extern int g_nStopWaitCount;
-extern int g_nStartWaitCount;
-// Printer inventories taken; only the first failure repeats the sequence.
-extern int g_nInventoryAttempts;
 
 class CLoadingDlg : public CBaseDlg {
 public:

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-int g_ModelVariant = 0;
-
 int ModelVariantFromArguments(LPCSTR arguments) {
     if (!arguments) return 0;
     if (std::strstr(arguments, "/RL")) return 1;

@@ -3,7 +3,7 @@
 // selection page applies before it lists a printer.
 #pragma once
 
-#include "app/startup.h"
+#include "core/globals.h"
 #include "core/installed_printer.h"
 
 class CSwitchList;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "core/globals.h"
 #include "platform/win.h"
 #include "scripts/database.h"
 #include "scripts/inifile.h"

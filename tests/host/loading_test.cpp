@@ -45,7 +45,7 @@ protected:
     // A program start on a fresh machine of that version.
     void Start(const std::string& version) {
         // The program starts them at 0 once.
-        g_nLoadingTickGuard = g_nStopWaitCount = g_nStartWaitCount = g_nInventoryAttempts = 0;
+        ResetGlobals();
         dialog_.reset();
         database_ = CUninstallDatabase();
         trace_.clear();

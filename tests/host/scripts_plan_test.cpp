@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
+#include "core/globals.h"
 #include "core/switches.h"
 #include "platform/sim/machine.h"
 #include "support/fixtures.h"
