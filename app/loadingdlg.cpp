@@ -3,6 +3,8 @@
 #include "app/loadingdlg.h"
 
 #include "ui/winutil.h"
+#include "core/siblings.h"
+#include "core/spooler.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
 
@@ -174,6 +176,16 @@ UINT CLoadingDlg::RunState(HWND hDlg) {
         break;
     }
     return nError;
+}
+
+UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
+    bool bSpoolerSilent = false;
+    UINT nCount = ::BuildListOfInstalledPrinters(list, m_osVersion, m_switches, &bSpoolerSilent);
+    if (bSpoolerSilent) {
+        ShowMessage(IDS_SPOOLER_NO_ANSWER, MB_ICONERROR);
+        EndDialog(m_hWnd, 0);
+    }
+    return nCount;
 }
 
 void CLoadingDlg::FindScriptsStep(HWND hDlg) {

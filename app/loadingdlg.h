@@ -10,6 +10,7 @@
 #include "core/switches.h"
 #include "platform/win.h"
 #include "core/installed_printer.h"
+#include "printers/inventory.h"
 #include "core/text.h"
 
 class CUninstallDatabase;
@@ -36,15 +37,7 @@ enum LoadingState {
 class CLoadingDlg : public CBaseDlg {
 public:
     // The failure record raised inside the printer inventory and caught there.
-    struct _QuickExceptionInfo {
-        DWORD dwLastError;
-        const char* pszFunction;
-        const char* pszDescription;
-        const char* pszLabel1;
-        INT_PTR nValue1;
-        const char* pszLabel2;
-        int nValue2;
-    };
+    typedef InventoryFailure _QuickExceptionInfo;
 
     // Reads the process command line into the switch list.
     CLoadingDlg();
@@ -58,10 +51,9 @@ public:
     // ran, 0 when it was abandoned.
     INT_PTR DoModal(HINSTANCE hInstance, HWND hOwner);
 
-    // Empties list and appends every installed printer whose details could be read;
-    // returns the number of printers that could be opened (0: none found, or the
-    // inventory failed). When the spooler does not answer it tells the user and ends
-    // the loading dialog with 0.
+    // The printer inventory (printers/inventory.h) for this run's version and switches.
+    // When the spooler does not answer it tells the user and ends the loading dialog
+    // with 0.
     UINT BuildListOfInstalledPrinters(InstalledPrinterList& list);
 
     const CSwitchList& Switches() const { return m_switches; }

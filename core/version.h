@@ -44,9 +44,3 @@ private:
     int m_nVersion;
     int m_nPlatform;
 };
-
-// Spooler and sibling-program operations run while preparing the machine.
-bool StopSpooler();
-bool StartSpooler();
-bool CloseSpoolProcessWindow();
-bool CloseSiblingPrograms();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/handles.h"
 #include "platform/win.h"
 
 namespace {
@@ -24,19 +25,20 @@ const char* FindIn(const char* begin, const char* end, char c) {
 
 bool CIniFile::LoadFile(const char* path) {
     if (!m_sections.empty() || IsEmptyText(path)) return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD size = GetFileSize(file, nullptr);
-    if (size == INVALID_FILE_SIZE || size == 0) {
-        CloseHandle(file);
-        return false;
+    std::vector<char> buffer;
+    DWORD size = 0, read = 0;
+    {
+        // Closed as soon as it is read: the parse needs only the bytes.
+        CFileHandle file(
+            CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file) return false;
+        size = GetFileSize(file.Get(), nullptr);
+        if (size == INVALID_FILE_SIZE || size == 0) return false;
+        // Room for the CR LF and NUL that end the last line.
+        buffer.resize(static_cast<size_t>(size) + 3);
+        if (!ReadFile(file.Get(), buffer.data(), size, &read, nullptr)) return false;
     }
-    // Room for the CR LF and NUL that end the last line.
-    std::vector<char> buffer(static_cast<size_t>(size) + 3);
-    DWORD read = 0;
-    BOOL ok = ReadFile(file, buffer.data(), size, &read, nullptr);
-    CloseHandle(file);
-    if (!ok || read == 0 || read > size) return false;
+    if (read == 0 || read > size) return false;
     buffer[read] = '\r';
     buffer[read + 1] = '\n';
     buffer[read + 2] = '\0';

@@ -27,11 +27,6 @@ bool HasScriptExtension(const char* path) {
     return dot != nullptr && EqualsNoCase(dot, ".unv");
 }
 
-std::string FirstWord(const char* text) {
-    const char* blank = std::strchr(text, ' ');
-    return blank ? std::string(text, blank) : std::string(text);
-}
-
 }  // namespace
 
 const char* GuiseProgramFile(bool bWin32s) { return bWin32s ? "GUISEMGR.EXE" : "GUISE32.EXE"; }

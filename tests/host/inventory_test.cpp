@@ -12,6 +12,8 @@
 #include "core/flavour.h"
 #include "app/loadingdlg.h"
 #include "app/startup.h"
+#include "core/switches.h"
+#include "core/version.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
 #include "printers/inventory.h"
@@ -44,9 +46,15 @@ protected:
     // Switches after the program path, as the user typed them.
     void Arguments(const std::string& arguments) { M().system.commandLine += " " + arguments; }
 
-    // The inventory as the loading dialog takes it (the object reads the command line
-    // and the version when it is built).
-    UINT Run() {
+    // The inventory as the loading dialog takes it: this run's version record and
+    // command line.
+    UINT Run(bool* spoolerSilent = nullptr) {
+        COSVersion version;
+        CSwitchList switches(GetCommandLineA());
+        return BuildListOfInstalledPrinters(list_, version, switches, spoolerSilent);
+    }
+    // Through the loading dialog, which tells the user when the spooler is silent.
+    UINT RunInDialog() {
         CLoadingDlg dialog;
         return dialog.BuildListOfInstalledPrinters(list_);
     }
@@ -97,8 +105,12 @@ TEST_F(Inventory, NoPrintersGivesAnEmptyListAndNoMessage) {
         Use("10");
         list_.assign(2, InstalledPrinter());
         SetLastError(staleError);
-        EXPECT_EQ(0u, Run());
+        bool silent = true;
+        EXPECT_EQ(0u, Run(&silent));
+        EXPECT_FALSE(silent);
         EXPECT_TRUE(list_.empty());
+        SetLastError(staleError);
+        EXPECT_EQ(0u, RunInDialog());
         EXPECT_TRUE(vsim::Ui().messageBoxes.empty());
     }
 }
@@ -117,7 +129,13 @@ TEST_F(Inventory, SpoolerThatDoesNotAnswerIsReportedOnce) {
         Printer("Velmora Laser", "Velmora Laser 5");
         c.breakSpooler(M());
         list_.assign(1, InstalledPrinter());
-        EXPECT_EQ(0u, Run());
+        bool silent = false;
+        EXPECT_EQ(0u, Run(&silent));
+        EXPECT_TRUE(silent);
+        EXPECT_TRUE(list_.empty());
+        EXPECT_TRUE(vsim::Ui().messageBoxes.empty()) << "the inventory itself tells nobody";
+        list_.assign(1, InstalledPrinter());
+        EXPECT_EQ(0u, RunInDialog());
         EXPECT_TRUE(list_.empty());
         ASSERT_EQ(1u, vsim::Ui().messageBoxes.size());
         const auto& box = vsim::Ui().messageBoxes[0];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/flavour.h"
+#include "core/siblings.h"
+#include "core/spooler.h"
 #include "core/version.h"
 #include "platform/sim/machine.h"
 
