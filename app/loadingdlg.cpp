@@ -26,15 +26,14 @@ CLoadingDlg::~CLoadingDlg() {
 }
 
 INT_PTR CLoadingDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
-    return DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_LOADING), hOwner, CommonDialogProc,
-                           reinterpret_cast<LPARAM>(this));
+    return RunModal(hInstance, MAKEINTRESOURCEA(IDD_LOADING), hOwner);
 }
 
 int CLoadingDlg::ShowMessage(UINT nTextId, UINT uType) {
     // Both texts stay valid: two lookups use at most the loader's four buffers.
     const char* text = m_strings.Get(nTextId);
     const char* caption = m_strings.Get(IDS_CAPTION);
-    return MessageBoxA(m_hWnd, text, caption, uType);
+    return MessageBoxA(Window(), text, caption, uType);
 }
 
 LRESULT CLoadingDlg::Progress(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -183,7 +182,7 @@ UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
     UINT nCount = ::BuildListOfInstalledPrinters(list, m_osVersion, m_switches, &bSpoolerSilent);
     if (bSpoolerSilent) {
         ShowMessage(IDS_SPOOLER_NO_ANSWER, MB_ICONERROR);
-        EndDialog(m_hWnd, 0);
+        EndDialog(Window(), 0);
     }
     return nCount;
 }

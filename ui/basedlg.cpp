@@ -16,3 +16,11 @@ INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     }
     return FALSE;
 }
+
+INT_PTR CBaseDlg::RunModal(HINSTANCE hInstance, LPCSTR pszTemplate, HWND hOwner) {
+    return DialogBoxParamA(hInstance, pszTemplate, hOwner, CommonDialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+HWND CBaseDlg::CreateModeless(HINSTANCE hInstance, LPCSTR pszTemplate, HWND hOwner) {
+    return CreateDialogParamA(hInstance, pszTemplate, hOwner, CommonDialogProc, reinterpret_cast<LPARAM>(this));
+}

@@ -110,7 +110,7 @@ TEST_F(Dialogs, ModalTemplatesOpenAndClose) {
                                       reinterpret_cast<LPARAM>(&opener)));
         EXPECT_TRUE(opener.opened);
         EXPECT_TRUE(opener.missing.empty());
-        EXPECT_FALSE(IsWindow(opener.m_hWnd));
+        EXPECT_FALSE(IsWindow(opener.Window()));
     }
     // The main window, of the program's copy of the dialog class.
     Opener main;

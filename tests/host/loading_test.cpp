@@ -92,7 +92,7 @@ protected:
         return result;
     }
 
-    HWND Dialog() const { return dialog_->m_hWnd; }
+    HWND Dialog() const { return dialog_->Window(); }
     std::vector<vsim::TimerEvent> TimerEvents() const {
         return vsim::Ui().TimerEventsOf(reinterpret_cast<uintptr_t>(Dialog()), IDT_LOADING);
     }
