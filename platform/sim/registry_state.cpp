@@ -461,7 +461,7 @@ void from_json(const nlohmann::json& j, RegistryState& s) {
 
 void SeedFresh(Machine& m, RegistryState& s) {
     // The keys the program reads or deletes below, as the machine's version lays them out.
-    const bool nt = m.system.version.dwPlatformId == 2;
+    const bool nt = m.system.IsNT();
     const bool wide = m.system.is64Bit;
     s = RegistryState();
     std::vector<std::string> software = {"HKLM\\SOFTWARE"};

@@ -162,7 +162,7 @@ void SeedFresh(Machine& m, ServicesState& s) {
     fax.binaryPath = "C:\\windows\\system32\\fxssvc.exe";
 }
 
-bool SvcIsNt(const Machine& m) { return m.system.version.dwPlatformId == 2; }
+bool SvcIsNt(const Machine& m) { return m.system.IsNT(); }
 
 // Access checks grant administrator rights only through an enabled Administrators
 // group: the filtered token of a non-elevated administrator holds it for deny only.

@@ -333,7 +333,7 @@ bool SpoolerAvailable(const Machine& m) {
     return !SplIsNt(m) || m.services.IsRunning("Spooler");
 }
 
-bool SplIsNt(const Machine& m) { return m.system.version.dwPlatformId == 2; }
+bool SplIsNt(const Machine& m) { return m.system.IsNT(); }
 bool SplIsAdministrator(const Machine& m) { return !SplIsNt(m) || SvcIsAdministrator(m); }
 std::string SplSystemDirectory(const Machine& m) { return m.system.systemDir; }
 std::string SplComputerName(const Machine& m) { return m.system.computerName; }

@@ -31,6 +31,9 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/text.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::M;
 
 namespace {
 
@@ -39,9 +42,7 @@ using vsim::RegValue;
 
 // ---- the machine's platform ----
 
-vsim::Machine& M() { return vsim::Current(); }
-
-bool IsNtPlatform() { return M().system.version.dwPlatformId == 2; }
+bool IsNtPlatform() { return M().system.IsNT(); }
 bool Is64BitMachine() { return M().system.is64Bit; }
 bool RunsAsWow64() { return M().system.wow64; }
 

@@ -18,12 +18,14 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::M;
+using vhost::Fail;
 
 using vsim::Machine;
 
 namespace {
-
-Machine& M() { return vsim::Current(); }
 
 struct ManagerHandle : vsim::HandleObject {
     DWORD access = 0;
@@ -33,11 +35,6 @@ struct ServiceHandle : vsim::HandleObject {
     std::string name;
     DWORD access = 0;
 };
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 SC_HANDLE FailHandle(DWORD error) {
     SetLastError(error);

@@ -26,14 +26,16 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::M;
+using vhost::Fail;
 
 using vsim::Machine;
 
 namespace {
 
 constexpr DWORD kRegSz = 1;
-
-Machine& M() { return vsim::Current(); }
 
 struct PrinterHandle : vsim::HandleObject {
     bool server = false;
@@ -42,11 +44,6 @@ struct PrinterHandle : vsim::HandleObject {
     DWORD access = 0;
     uint64_t generation = 0;
 };
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 bool Available(Machine& m) {
     if (vsim::SpoolerAvailable(m)) return true;
