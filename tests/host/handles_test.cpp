@@ -9,14 +9,13 @@
 #include "core/handles.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "support/sim_fixtures.h"
 
 namespace {
 
-const char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
-
 class Handles : public ::testing::Test {
 protected:
-    void SetUp() override { vsim::Install(vsim::FreshMachine("10")); }
+    void SetUp() override { fixtures::UseMachine("10"); }
     static size_t Open() { return vsim::Current().handles.Count(); }
 
     // A file in the temporary directory, created for the test.
@@ -42,10 +41,7 @@ void ExpectClosedAtEndOfScope(const char* what, const std::function<typename Own
 }
 
 TEST_F(Handles, EveryKindClosesWhatItHolds) {
-    vsim::Machine& m = vsim::Current();
-    std::string env = vsim::NativeEnvironment(m);
-    vsim::AddDriver(m, env, "Velmora Laser 5", kDriverPath);
-    vsim::AddPrinter(m, "Velmora", "Velmora Laser 5");
+    fixtures::AddTestPrinter(vsim::Current(), "Velmora");
     std::string file = TempFile();
 
     ExpectClosedAtEndOfScope<CRegKey>("registry key", [] {

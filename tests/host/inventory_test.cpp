@@ -18,29 +18,21 @@
 #include "platform/win.h"
 #include "printers/inventory.h"
 #include "resources/resource.h"
+#include "support/sim_fixtures.h"
 
 namespace {
-
-const char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
 
 class Inventory : public ::testing::Test {
 protected:
     void SetUp() override { Use("10"); }
 
-    void Use(const std::string& version) { vsim::Install(vsim::FreshMachine(version)); }
+    void Use(const std::string& version) { fixtures::UseMachine(version); }
     vsim::Machine& M() { return vsim::Current(); }
 
     // A local printer with its driver; kinds: "family" (marker), "foreign", or the name
     // of the printer it is an alias of.
     vsim::Printer& Printer(const std::string& name, const std::string& driver, const std::string& kind = "family") {
-        std::string env = vsim::NativeEnvironment(M());
-        if (!M().spooler.FindDriver(env, driver)) vsim::AddDriver(M(), env, driver, kDriverPath);
-        vsim::Printer& p = vsim::AddPrinter(M(), name, driver);
-        if (kind == "family")
-            vsim::SetPrinterDataString(M(), name, flavour::kFamilyMarker, "1");
-        else if (kind != "foreign")
-            vsim::SetPrinterDataString(M(), name, kAliasValueName, kind);
-        return p;
+        return fixtures::AddTestPrinter(M(), name, driver, kind);
     }
 
     // Switches after the program path, as the user typed them.

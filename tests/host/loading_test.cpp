@@ -14,6 +14,7 @@
 #include "app/loadingdlg.h"
 #include "platform/sim/machine.h"
 #include "support/fixtures.h"
+#include "support/sim_fixtures.h"
 #include "platform/win.h"
 #include "printers/inventory.h"
 #include "resources/resource.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
 // A sibling program of the family that closes when asked.
 const char kSiblingClass[] = "VLMInstallClass__";
 
@@ -50,7 +50,7 @@ protected:
         database_ = CUninstallDatabase();
         trace_.clear();
         observedTicks_ = 0;
-        vsim::Install(vsim::FreshMachine(version));
+        fixtures::UseMachine(version);
         // The entry point registers the common controls before any dialog shows.
         InitCommonControls();
         sibling_ = M().windows.AddOtherWindow(kSiblingClass, "Velmora installer");
@@ -64,12 +64,7 @@ protected:
         std::string dir = M().system.ProgramDir();
         return dir.substr(0, dir.size() - 1);
     }
-    void FamilyPrinter(const std::string& name) {
-        std::string env = vsim::NativeEnvironment(M());
-        if (!M().spooler.FindDriver(env, "Velmora Laser 5")) vsim::AddDriver(M(), env, "Velmora Laser 5", kDriverPath);
-        vsim::AddPrinter(M(), name, "Velmora Laser 5");
-        vsim::SetPrinterDataString(M(), name, flavour::kFamilyMarker, "1");
-    }
+    void FamilyPrinter(const std::string& name) { fixtures::AddTestPrinter(M(), name); }
 
     // A step of the scripted user that records the machine after every tick until
     // `when` holds, then does `act` and hands over to the next step. Without `when`

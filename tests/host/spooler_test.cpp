@@ -9,10 +9,11 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "support/sim_fixtures.h"
 
 namespace {
 
-const char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
+using fixtures::kDriverPath;
 
 class SimSpooler : public ::testing::Test {
 protected:
@@ -29,8 +30,7 @@ protected:
 
     // Adds the driver (for the machine's own environment) and the printer.
     vsim::Printer& Printer(const std::string& name, const std::string& driver = "Velmora Laser 5") {
-        if (!M().spooler.FindDriver(vsim::NativeEnvironment(M()), driver))
-            vsim::AddDriver(M(), vsim::NativeEnvironment(M()), driver, kDriverPath);
+        fixtures::EnsureDriver(M(), driver);
         return vsim::AddPrinter(M(), name, driver, "LPT1:");
     }
 
