@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Checks the direction of the program's folders: a file may include headers of its
 own folder, of the folders below it, of platform/ and of resources/, never of a folder
-above it (nor of the tests, benchmarks or tools).
+above it (nor of the tests, benchmarks or tools). Also checks that the program's
+folders release no handle by hand: only the owners of core/handles.h call the release
+functions.
 
     tools/check-layers.py [--root DIR]   check the tree (default: this repository)
     tools/check-layers.py --self-test    show that the check finds a planted upward
                                          include and passes the same tree without it
 
-Prints one line per offending include and exits with 1 when there is any.
+Prints one line per offending include or release and exits with 1 when there is any.
 """
 import argparse
 import os
@@ -21,6 +23,10 @@ LAYERS = ["core", "ui", "scripts", "printers", "removal", "app"]
 BASE = {"platform", "resources"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+RELEASE = re.compile(
+    r"\b(RegCloseKey|ClosePrinter|CloseServiceHandle|FindClose|CloseHandle|FreeLibrary|FreeSid|DeleteObject|"
+    r"ImageList_Destroy|LocalFree|HeapFree|GlobalFree)\s*\(")
+OWNERS = os.path.join("core", "handles.h")
 
 
 def level(folder):
@@ -46,8 +52,14 @@ def violations(root):
                     continue
                 path = os.path.join(dirpath, name)
                 checked += 1
+                rel = os.path.relpath(path, root)
                 with open(path, encoding="utf-8", errors="replace") as text:
                     for number, line in enumerate(text, 1):
+                        if folder in LAYERS and rel != OWNERS:
+                            code = line.split("//", 1)[0]
+                            release = RELEASE.search(code)
+                            if release:
+                                found.append(f"{rel}:{number}: {release.group(1)} by hand, not through an owner")
                         match = INCLUDE.match(line)
                         if not match or "/" not in match.group(1):
                             continue  # a file beside the includer, or no project header
@@ -56,7 +68,6 @@ def violations(root):
                             continue  # a header of the platform's include paths ("win32/...")
                         theirs = level(target)
                         if theirs is None or theirs > own:
-                            rel = os.path.relpath(path, root)
                             found.append(f"{rel}:{number}: {folder}/ includes {match.group(1)} from a folder above it")
     return found, checked
 
@@ -67,7 +78,7 @@ def check(root, quiet=False):
         print(line)
     if not quiet:
         state = "FAILED" if found else "ok"
-        print(f"{state}: {checked} files checked, {len(found)} upward includes")
+        print(f"{state}: {checked} files checked, {len(found)} upward includes or releases by hand")
     return not found
 
 
@@ -76,6 +87,8 @@ def self_test():
     with tempfile.TemporaryDirectory() as root:
         files = {
             "core/text.h": '#include "platform/win.h"\n',
+            "core/handles.h": "inline void Close(HKEY h) { RegCloseKey(h); }\n",
+            "platform/files.cpp": "BOOL WINAPI FindClose(HANDLE h) { return CloseHandle(h); }\n",
             "scripts/ini.cpp": '#include "core/text.h"\n#include "scripts/ini.h"\n',
             "scripts/ini.h": "#pragma once\n",
             "app/main.cpp": '#include "scripts/ini.h"\n#include "resources/resource.h"\n',
@@ -93,11 +106,13 @@ def self_test():
         with open(os.path.join(root, "core/text.cpp"), "w") as out:
             out.write('#include "tests/support/fixtures.h"\n')
         os.makedirs(os.path.join(root, "tests/support"), exist_ok=True)
+        with open(os.path.join(root, "app/main.cpp"), "a") as out:
+            out.write("// RegCloseKey(key) in a comment is no call\n    RegCloseKey(key);\n")
         planted = violations(root)[0]
-        expected = {"scripts/ini.cpp:3", "core/text.cpp:1"}
+        expected = {"scripts/ini.cpp:3", "core/text.cpp:1", "app/main.cpp:4"}
         seen = {line.split(": ", 1)[0] for line in planted}
         ok = clean and seen == expected
-        print(f"{'ok' if ok else 'FAILED'}: clean tree passes: {clean}; planted includes found: {sorted(seen)}")
+        print(f"{'ok' if ok else 'FAILED'}: clean tree passes: {clean}; planted faults found: {sorted(seen)}")
         return ok
 
 

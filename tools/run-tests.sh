@@ -19,8 +19,9 @@
 #   asan           the host tests built with AddressSanitizer and UBSan (preset host-asan,
 #                  built here when needed): no access outside a buffer, no leak
 #   fuzz           the script-reader fuzz target for a short run (VUINST_FUZZ_SECONDS, 30)
-#   layers         no file includes a folder above its own (tools/check-layers.py), and
-#                  the check itself finds a planted upward include
+#   layers         no file includes a folder above its own and no handle is released by
+#                  hand (tools/check-layers.py), and
+#                  the check itself finds planted faults
 #
 # Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/win64 and
 # ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
