@@ -37,7 +37,7 @@ printf '%s\n' "$root/resources/host_resources.cpp" "$out/resource_tables.cpp" >>
 target="$out/scripts_fuzz"
 changed=yes
 if [ -f "$target" ]; then
-  changed=$(find "$root/app" "$root/scripts" "$root/printers" "$root/removal" "$root/platform" "$root/fuzz" "$root/resources" \
+  changed=$(find "$root/core" "$root/ui" "$root/app" "$root/scripts" "$root/printers" "$root/removal" "$root/platform" "$root/fuzz" "$root/resources" \
     "$0" -newer "$target" \( -name '*.h' -o -name '*.cpp' -o -name '*.sh' \) 2>/dev/null | head -1)
 fi
 if [ -n "$changed" ]; then
