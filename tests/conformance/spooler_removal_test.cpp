@@ -191,14 +191,19 @@ TEST_F(SpoolerRemoval, PurgeNeedsAnAdministeringHandle) {
     ASSERT_TRUE(read && all);
     SetLastError(0);
     BOOL ok = SetPrinterA(read, 0, nullptr, PRINTER_CONTROL_PURGE);
+    EXPECT_FALSE(ok);
+    SetLastError(0);
+    BOOL purged = SetPrinterA(all, 0, nullptr, PRINTER_CONTROL_PURGE);
     if (RunningUnderWine()) {
-        // Wine purges through a handle opened for reading only.
-        EXPECT_TRUE(ok);
+        // Wine's SetPrinterA knows no level 0: no purge, pause or resume.
+        EXPECT_FALSE(purged);
+        EXPECT_EQ(DWORD(ERROR_INVALID_LEVEL), GetLastError());
     } else {
-        EXPECT_FALSE(ok);
+        EXPECT_TRUE(purged) << "error " << GetLastError();
+        SetLastError(0);
+        EXPECT_FALSE(SetPrinterA(read, 0, nullptr, PRINTER_CONTROL_PURGE));
         EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
     }
-    EXPECT_TRUE(SetPrinterA(all, 0, nullptr, PRINTER_CONTROL_PURGE)) << "error " << GetLastError();
 }
 
 TEST_F(SpoolerRemoval, JobsAreListedThenCancelledAndDeleted) {
@@ -228,7 +233,8 @@ TEST_F(SpoolerRemoval, JobsAreListedThenCancelledAndDeleted) {
     EXPECT_EQ(0u, Jobs(h, buffer).size());
     SetLastError(0);
     EXPECT_FALSE(SetJobA(h, id, 0, nullptr, JOB_CONTROL_CANCEL));
-    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+    // Wine fails without setting an error.
+    EXPECT_EQ(RunningUnderWine() ? 0u : DWORD(ERROR_INVALID_PARAMETER), GetLastError());
 }
 
 TEST_F(SpoolerRemoval, DeletingAPrinterWithAJobLeavesItPendingUntilTheJobIsGone) {
@@ -245,8 +251,9 @@ TEST_F(SpoolerRemoval, DeletingAPrinterWithAJobLeavesItPendingUntilTheJobIsGone)
     BOOL driverDeleted = DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(kDriver));
     DWORD driverError = GetLastError();
     if (RunningUnderWine()) {
-        // Wine deletes the printer at once, jobs or not, and then its driver too.
-        EXPECT_FALSE(opens);
+        // Wine deletes the printer at once, jobs or not, and then its driver too; the
+        // name still opens while a handle to the deleted printer is open.
+        EXPECT_TRUE(opens);
         EXPECT_TRUE(driverDeleted);
         return;
     }
@@ -275,20 +282,19 @@ TEST_F(SpoolerRemoval, DeletingAPrinterWithAJobLeavesItPendingUntilTheJobIsGone)
 TEST_F(SpoolerRemoval, AHeldPrinterWithAJobIsNotDeleted) {
     HANDLE h = Open(PRINTER_ALL_ACCESS);
     ASSERT_NE(nullptr, h);
+    if (RunningUnderWine()) {
+        // Wine's SetPrinterA knows no level 0: a printer cannot be held.
+        EXPECT_FALSE(SetPrinterA(h, 0, nullptr, PRINTER_CONTROL_PAUSE));
+        return;
+    }
     ASSERT_TRUE(SetPrinterA(h, 0, nullptr, PRINTER_CONTROL_PAUSE)) << "error " << GetLastError();
     ASSERT_NE(0u, StartDocument(h)) << "error " << GetLastError();
     SetLastError(0);
-    BOOL deleted = DeletePrinter(h);
-    DWORD error = 0;
-    if (RunningUnderWine()) {
-        // Wine deletes a held printer with jobs as well.
-        EXPECT_TRUE(deleted);
-        EXPECT_FALSE(Opens(kPrinter, &error));
-    } else {
-        EXPECT_FALSE(deleted);
-        EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
-        EXPECT_TRUE(Opens(kPrinter, &error)) << "error " << error;
-    }
+    EXPECT_FALSE(DeletePrinter(h));
+    EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+    auto buffer = Level2(h);
+    ASSERT_NE(nullptr, Info(buffer));
+    EXPECT_EQ(0u, Info(buffer)->Status & PRINTER_STATUS_PENDING_DELETION);
 }
 
 TEST_F(SpoolerRemoval, ADriverInUseIsNotDeleted) {
@@ -312,11 +318,17 @@ TEST_F(SpoolerRemoval, ADeletedPrinterNoLongerOpens) {
     ASSERT_NE(nullptr, h);
     ASSERT_TRUE(DeletePrinter(h)) << "error " << GetLastError();
     DWORD error = 0;
-    EXPECT_FALSE(Opens(kPrinter, &error));
-    EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), error);
-    // The handle is still to be closed.
+    bool opens = Opens(kPrinter, &error);
+    // Wine still opens the name while a handle to the deleted printer is open.
+    EXPECT_EQ(RunningUnderWine(), opens);
+    if (!opens) {
+        EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), error);
+    }
+    // The handle is still to be closed; then the name opens nowhere.
     handles_.clear();
     EXPECT_TRUE(ClosePrinter(h));
+    EXPECT_FALSE(Opens(kPrinter, &error));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), error);
 }
 
 TEST_F(SpoolerRemoval, DeletePrinterConnectionRefusesWhatIsNoConnection) {
@@ -324,8 +336,14 @@ TEST_F(SpoolerRemoval, DeletePrinterConnectionRefusesWhatIsNoConnection) {
     for (const char* name : names) {
         SCOPED_TRACE(name);
         SetLastError(0);
-        EXPECT_FALSE(DeletePrinterConnectionA(const_cast<LPSTR>(name)));
-        EXPECT_NE(0u, GetLastError());
+        BOOL deleted = DeletePrinterConnectionA(const_cast<LPSTR>(name));
+        if (RunningUnderWine()) {
+            // Wine's DeletePrinterConnectionA reports success for any name.
+            EXPECT_TRUE(deleted);
+        } else {
+            EXPECT_FALSE(deleted);
+            EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), GetLastError());
+        }
     }
     // The local printer of that name is still there.
     DWORD error = 0;
@@ -374,11 +392,13 @@ protected:
         }
 #else
         char destination[MAX_PATH] = "";
-        char* component = nullptr;
-        EXPECT_TRUE(SetupCopyOEMInfA(source.c_str(), nullptr, SPOST_PATH, 0, destination, sizeof destination, nullptr,
-                                     &component))
+        EXPECT_TRUE(
+            SetupCopyOEMInfA(source.c_str(), nullptr, SPOST_PATH, 0, destination, sizeof destination, nullptr, nullptr))
             << "error " << GetLastError();
-        if (component) installed_ = component;
+        std::string path = destination;
+        installed_ = path.substr(path.find_last_of('\\') + 1);
+        EXPECT_EQ(0, lstrcmpiA(path.substr(0, path.size() - installed_.size()).c_str(), (InfDirectory() + "\\").c_str()))
+            << path;
 #endif
         return installed_;
     }
@@ -389,7 +409,12 @@ protected:
 TEST_F(OemInf, SetupUninstallOEMInfRemovesAnInstalledOemInf) {
     std::string name = Install();
     ASSERT_FALSE(name.empty());
-    ASSERT_EQ(0, lstrcmpiA(name.substr(0, 3).c_str(), "oem")) << name;
+    if (RunningUnderWine()) {
+        // Wine's SetupCopyOEMInfA keeps the file's own name instead of an OEMnnn.inf name.
+        EXPECT_EQ(0, lstrcmpiA(name.c_str(), "vuinsttest.inf")) << name;
+    } else {
+        ASSERT_EQ(0, lstrcmpiA(name.substr(0, 3).c_str(), "oem")) << name;
+    }
     ASSERT_TRUE(Exists(InfDirectory() + "\\" + name));
 
     SetLastError(0);
