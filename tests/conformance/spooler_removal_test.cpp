@@ -21,6 +21,7 @@ protected:
         Conformance::SetUp();
         ASSERT_NO_FATAL_FAILURE(InstallDriver());
         ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+        ASSERT_NO_FATAL_FAILURE(FindDriverEnvironment());
     }
 
     void TearDown() override {
@@ -37,7 +38,7 @@ protected:
             DeletePrinter(h);
             ClosePrinter(h);
         }
-        DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(kDriver));
+        DeletePrinterDriverA(nullptr, DriverEnvironment(), const_cast<LPSTR>(kDriver));
         Conformance::TearDown();
     }
 
@@ -69,6 +70,26 @@ protected:
         ASSERT_NE(nullptr, h) << "error " << GetLastError();
         ClosePrinter(h);
     }
+
+    // The environment the driver went to: the 32-bit build's local default stands for
+    // the native environment in the driver calls (VSPOOL0M), not for the one a 32-bit
+    // process installs into, so the test names it.
+    void FindDriverEnvironment() {
+        PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_READ};
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>(kPrinter), &h, &defaults)) << "error " << GetLastError();
+        DWORD needed = 0;
+        GetPrinterDriverA(h, nullptr, 2, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed ? needed : 1);
+        BOOL ok = GetPrinterDriverA(h, nullptr, 2, buffer.data(), needed, &needed);
+        DWORD error = GetLastError();
+        ClosePrinter(h);
+        ASSERT_TRUE(ok) << "error " << error;
+        const auto* info = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.data());
+        EXPECT_STREQ(kDriver, info->pName);
+        driverEnvironment_ = info->pEnvironment;
+    }
+    LPSTR DriverEnvironment() { return driverEnvironment_.empty() ? nullptr : &driverEnvironment_[0]; }
 
     // A handle kept until the end of the test.
     HANDLE Open(DWORD access) {
@@ -126,6 +147,7 @@ protected:
     std::vector<HANDLE> handles_;
     bool writing_ = false;
     std::string output_;
+    std::string driverEnvironment_;
 };
 
 TEST_F(SpoolerRemoval, ALocalPrinterCarriesTheLocalAttribute) {
@@ -248,7 +270,7 @@ TEST_F(SpoolerRemoval, DeletingAPrinterWithAJobLeavesItPendingUntilTheJobIsGone)
     DWORD error = 0;
     bool opens = Opens(kPrinter, &error);
     SetLastError(0);
-    BOOL driverDeleted = DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(kDriver));
+    BOOL driverDeleted = DeletePrinterDriverA(nullptr, DriverEnvironment(), const_cast<LPSTR>(kDriver));
     DWORD driverError = GetLastError();
     if (RunningUnderWine()) {
         // Wine deletes the printer at once, jobs or not, and then its driver too; the
@@ -276,7 +298,7 @@ TEST_F(SpoolerRemoval, DeletingAPrinterWithAJobLeavesItPendingUntilTheJobIsGone)
     writing_ = false;
     EXPECT_FALSE(Opens(kPrinter, &error));
     EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), error);
-    EXPECT_TRUE(DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(kDriver))) << "error " << GetLastError();
+    EXPECT_TRUE(DeletePrinterDriverA(nullptr, DriverEnvironment(), const_cast<LPSTR>(kDriver))) << "error " << GetLastError();
 }
 
 TEST_F(SpoolerRemoval, AHeldPrinterWithAJobIsNotDeleted) {
@@ -299,7 +321,7 @@ TEST_F(SpoolerRemoval, AHeldPrinterWithAJobIsNotDeleted) {
 
 TEST_F(SpoolerRemoval, ADriverInUseIsNotDeleted) {
     SetLastError(0);
-    BOOL deleted = DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(kDriver));
+    BOOL deleted = DeletePrinterDriverA(nullptr, DriverEnvironment(), const_cast<LPSTR>(kDriver));
     if (RunningUnderWine()) {
         // Wine deletes a driver that a printer still uses.
         EXPECT_TRUE(deleted);
@@ -310,7 +332,7 @@ TEST_F(SpoolerRemoval, ADriverInUseIsNotDeleted) {
 
     HANDLE h = Open(PRINTER_ALL_ACCESS);
     ASSERT_TRUE(DeletePrinter(h)) << "error " << GetLastError();
-    EXPECT_TRUE(DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(kDriver))) << "error " << GetLastError();
+    EXPECT_TRUE(DeletePrinterDriverA(nullptr, DriverEnvironment(), const_cast<LPSTR>(kDriver))) << "error " << GetLastError();
 }
 
 TEST_F(SpoolerRemoval, ADeletedPrinterNoLongerOpens) {
