@@ -243,6 +243,7 @@ TEST_F(SpoolerJobs, ADocumentIsSpooledAndThenWaits) {
     EXPECT_STREQ("RAW", jobs[0].pDatatype);
     EXPECT_EQ(DWORD(JOB_STATUS_SPOOLING), jobs[0].Status);
     EXPECT_EQ(2u, jobs[0].TotalPages);
+    EXPECT_EQ(sizeof data, M().spooler.FindPrinter("Office")->jobs.at(0).size);
 
     ASSERT_TRUE(EndDocPrinter(h));
     jobs = Jobs(h, buffer);

@@ -55,7 +55,6 @@ struct PrinterHandle : vsim::HandleObject {
     uint64_t generation = 0;
     // The job this handle is writing (StartDocPrinterA); 0 when none.
     DWORD document = 0;
-    bool inPage = false;
 };
 
 BOOL Fail(DWORD error) {
@@ -845,7 +844,6 @@ DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     job.datatype = datatype;
     job.pages = 0;
     ph->document = id;
-    ph->inPage = false;
     return id;
 }
 
@@ -856,7 +854,6 @@ BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
     vsim::PrintJob* job = DocumentOf(m, hPrinter, &p, &ph);
     if (!job) return FALSE;
     ++job->pages;
-    ph->inPage = true;
     return TRUE;
 }
 
@@ -877,9 +874,7 @@ BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
     Machine& m = M();
     vsim::Printer* p = nullptr;
     PrinterHandle* ph = nullptr;
-    if (!DocumentOf(m, hPrinter, &p, &ph)) return FALSE;
-    ph->inPage = false;
-    return TRUE;
+    return DocumentOf(m, hPrinter, &p, &ph) != nullptr;
 }
 
 BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
@@ -889,7 +884,6 @@ BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     vsim::PrintJob* job = DocumentOf(m, hPrinter, &p, &ph);
     if (!job) return FALSE;
     ph->document = 0;
-    ph->inPage = false;
     job->status &= ~(DWORD)JOB_STATUS_SPOOLING;
     // A job cancelled while it was written goes now.
     if (job->status & JOB_STATUS_DELETING) {
