@@ -272,9 +272,9 @@ TEST_F(SimSpooler, JobsAreListedCancelledAndDeleted) {
     EXPECT_EQ(uint32_t(JOB_STATUS_PRINTING | JOB_STATUS_DELETING), M().spooler.FindPrinter("Office")->jobs[0].status);
 }
 
-TEST_F(SimSpooler, DeletePrinterNeedsDeleteAccessAndTakesJobsAndKey) {
+// A printer with jobs is only marked for deletion (spooler_jobs_test.cpp).
+TEST_F(SimSpooler, DeletePrinterWithoutJobsNeedsDeleteAccessAndTakesTheKey) {
     Printer("Office");
-    M().spooler.AddJob("Office", "Report", JOB_STATUS_PRINTING);
     vsim::SetPrinterDataString(M(), "Office", "UniqueID", "{1234}");
 
     EXPECT_FALSE(DeletePrinter(Open("Office", PRINTER_READ)));
