@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/osversion.h"
+
 int g_ModelVariant = 0;
 
 int ModelVariantFromArguments(LPCSTR arguments) {
@@ -32,10 +34,12 @@ void RunRestartSpoolerMode() {
     if (GetVersionExA(&info) && info.dwMajorVersion > 4) {
         SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (manager) {
-            SC_HANDLE service = OpenServiceA(manager, "Spooler", SERVICE_STOP | SERVICE_START);
+            // Querying the status lets the start wait until the stop has finished.
+            SC_HANDLE service =
+                OpenServiceA(manager, "Spooler", SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
             if (service) {
                 SERVICE_STATUS status;
-                if (ControlService(service, SERVICE_CONTROL_STOP, &status) && !StartServiceA(service, 0, nullptr))
+                if (ControlService(service, SERVICE_CONTROL_STOP, &status) && !StartServiceWhenStopped(service))
                     MessageBoxA(nullptr, "Error starting Spooler Service.", "Fatal Error", MB_ICONERROR);
                 CloseServiceHandle(service);
             }
