@@ -142,8 +142,6 @@ DWORD StartWithDependencies(Machine& m, const std::string& name, int depth, uint
         if (StartWithDependencies(m, dep, depth + 1, &depReady) != ERROR_SUCCESS) return ERROR_SERVICE_DEPENDENCY_FAIL;
         needed = std::max(needed, depReady);
     }
-    // Find again: starting the dependencies may have reaped others, never this one.
-    s = m.services.Find(name);
     s->state = vsim::kServiceStartPending;
     s->settlesAt = needed + s->startTimeMs;
     *readyAt = s->settlesAt;
