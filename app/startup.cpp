@@ -23,9 +23,11 @@ bool IsRestartSpoolerMode(LPCSTR arguments) {
 
 void RunRestartSpoolerMode() {
     CServiceHandle manager, service;
-    if (COSVersion().Info().dwMajorVersion > 4 && OpenSpooler(SERVICE_STOP | SERVICE_START, manager, service)) {
+    // Querying the status lets the start wait until the stop has finished.
+    if (COSVersion().Info().dwMajorVersion > 4 &&
+        OpenSpooler(SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS, manager, service)) {
         SERVICE_STATUS status;
-        if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status) && !StartServiceA(service.Get(), 0, nullptr))
+        if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status) && !StartServiceWhenStopped(service.Get()))
             MessageBoxA(nullptr, "Error starting Spooler Service.", "Fatal Error", MB_ICONERROR);
     }
     manager.Reset();

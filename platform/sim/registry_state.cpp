@@ -494,8 +494,12 @@ void SeedFresh(Machine& m, RegistryState& s) {
         s.SetString(win40 + "\\Print Processors\\winprint", "Driver", "winprint.dll");
     if (nt) {
         s.CreateKey("HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager");
-        for (const char* sub : {"Windows", "Devices", "PrinterPorts"})
-            s.CreateKey(std::string("HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\") + sub);
+        // The sections of WIN.INI that NT keeps in the user's registry.
+        const std::string current = "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\";
+        for (const char* sub : {"Windows", "Devices", "PrinterPorts"}) s.CreateKey(current + sub);
+        for (const char* name : {"load", "run"}) s.SetString(current + "Windows", name, "");
+        s.SetString(current + "Windows", "NullPort", "None");
+        s.SetString(current + "Windows", "Spooler", "yes");
     }
 }
 

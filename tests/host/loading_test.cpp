@@ -155,6 +155,11 @@ protected:
 
 // The states of a whole run: nine ticks after the stop request, four after the start.
 const char kWholeRun[] = "1 2 3x9 4 5x4 6 7 8 9 10 11";
+// A run repeated after an empty first inventory. Its one-tick wait (400 ms) is shorter
+// than the spooler's stop (1.5 s), so the start tick waits out the rest of the stop; the
+// next tick is then due at once and runs before the observer (a step of the scripted
+// user, taken only when no timer is due) looks again: states 5 and 6 are seen as one.
+const char kRepeatedRun[] = "1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 6 7 8 9 10 11";
 
 // --- Whole runs ---------------------------------------------------------------------
 
@@ -175,8 +180,9 @@ TEST_F(Loading, PreparesTheMachineInOrderOneStepPerTick) {
     } rows[] = {
         {1, true, true, 0, false, 0},    // administrator check
         {2, false, true, 0, false, 0},   // siblings closed
-        {3, false, false, 0, false, 0},  // spooler stopped
-        {5, false, true, 0, false, 0},   // spooler started
+        {3, false, false, 0, false, 0},  // spooler stopping
+        {5, false, false, 0, false, 0},  // spooler starting
+        {6, false, true, 0, false, 0},   // spooler up before the scripts are searched
         {7, false, true, 1, false, 0},   // scripts found
         {8, false, true, 1, true, 0},    // scripts read
         {10, false, true, 1, true, 1},   // printers listed
@@ -191,12 +197,14 @@ TEST_F(Loading, PreparesTheMachineInOrderOneStepPerTick) {
         EXPECT_EQ(r.profiles, s->profiles > 0);
         EXPECT_EQ(r.printers, s->printers);
     }
-    // The spooler stays stopped through the whole first wait.
+    // The spooler stays stopped through the whole first wait, and its stop has ended
+    // when the start is asked for.
     for (const auto& s : trace_) {
         if (s.state == LOAD_WAIT_STOPPED || s.state == LOAD_START_SPOOLER) {
             EXPECT_FALSE(s.spoolerRunning);
         }
     }
+    EXPECT_LT(M().services.Find("Spooler")->stopTimeMs, 9 * 400u);
 
     // 400 ms a tick: the spooler gets 4 s from its stop to its start request.
     for (size_t i = 1; i < trace_.size(); ++i) EXPECT_EQ(400u, trace_[i].time - trace_[i - 1].time) << i;
@@ -362,7 +370,7 @@ TEST_F(Loading, EmptyFirstInventoryRepeatsTheSequenceOnce) {
     Watch([this] { return g_nInventoryAttempts == 1; }, [this] { FamilyPrinter("Velmora Laser"); });
     Watch();
     EXPECT_EQ(1, Run());
-    EXPECT_EQ("1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 5 6 7 8 9 10 11", States());
+    EXPECT_EQ(kRepeatedRun, States());
     EXPECT_EQ(2, g_nInventoryAttempts);
     EXPECT_EQ(1u, database_.printers.size());
     EXPECT_TRUE(Messages().empty());
@@ -371,11 +379,19 @@ TEST_F(Loading, EmptyFirstInventoryRepeatsTheSequenceOnce) {
     const Snapshot* again = After(LOAD_CLOSE_SIBLINGS, 1);
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(5 + 10, again->pos);
-    // The repetition stops and starts the spooler again, with one-tick waits, and reads
-    // the same script into the same list and database without doubling anything.
+    // The repetition stops and starts the spooler again, with one-tick waits: the start
+    // waits for the stop to end (the start tick takes what the stop needed beyond its
+    // one tick), and the spooler is up for the inventory. It reads the same script into
+    // the same list and database without doubling anything.
     size_t first = size_t(again - trace_.data());
-    EXPECT_FALSE(trace_[first + 2].spoolerRunning);
-    EXPECT_TRUE(trace_[first + 4].spoolerRunning);
+    const Snapshot* stopping = After(LOAD_WAIT_STOPPED, first);
+    const Snapshot* waited = After(LOAD_START_SPOOLER, first);
+    const Snapshot* searched = After(LOAD_READ_SCRIPTS, first);
+    ASSERT_TRUE(stopping && waited && searched);
+    EXPECT_FALSE(stopping->spoolerRunning);
+    EXPECT_FALSE(waited->spoolerRunning);
+    EXPECT_GE(searched->time - waited->time, uint64_t(M().services.Find("Spooler")->stopTimeMs));
+    EXPECT_TRUE(After(LOAD_FINISH, first)->spoolerRunning);
     EXPECT_EQ(1u, trace_.back().scripts);
     EXPECT_EQ(After(LOAD_PRINTERS)->profiles, trace_.back().profiles);
 }
@@ -399,7 +415,7 @@ TEST_F(Loading, InventoryThatFailsHalfwayIsRebuiltOnTheRepetition) {
           });
     Watch();
     EXPECT_EQ(1, Run());
-    EXPECT_EQ("1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 5 6 7 8 9 10 11", States());
+    EXPECT_EQ(kRepeatedRun, States());
     EXPECT_EQ(std::vector<std::string>{"Alpha"}, first);
     ASSERT_EQ(2u, database_.printers.size());
     EXPECT_STREQ("Alpha", database_.printers[0].szPrinterName);
@@ -411,7 +427,7 @@ TEST_F(Loading, InventoryThatFailsHalfwayIsRebuiltOnTheRepetition) {
 TEST_F(Loading, SecondEmptyInventoryIsAcceptedAndWarningsRepeat) {
     // No script and no printer at all.
     EXPECT_EQ(1, Run());
-    EXPECT_EQ("1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 5 6 7 8 9 10 11", States());
+    EXPECT_EQ(kRepeatedRun, States());
     EXPECT_EQ((std::vector<unsigned>{IDS_NO_SCRIPTS, IDS_NO_SCRIPTS}), Messages());
     EXPECT_TRUE(database_.printers.empty());
 }

@@ -343,7 +343,9 @@ TEST_F(SimSpooler, HandlesFromBeforeASpoolerRestartAreStale) {
     SC_HANDLE spooler = OpenServiceA(manager, "Spooler", SERVICE_STOP | SERVICE_START);
     SERVICE_STATUS status;
     ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status));
+    Sleep(M().services.Find("Spooler")->stopTimeMs);
     ASSERT_TRUE(StartServiceA(spooler, 0, nullptr));
+    Sleep(M().services.Find("Spooler")->startTimeMs);
     CloseServiceHandle(spooler);
     CloseServiceHandle(manager);
 
