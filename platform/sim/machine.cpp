@@ -41,6 +41,11 @@ std::unique_ptr<Machine> Machine::FromJson(const nlohmann::json& j) {
     if (j.contains("services")) from_json(j.at("services"), m->services);
     if (j.contains("spooler")) from_json(j.at("spooler"), m->spooler);
     if (j.contains("windows")) from_json(j.at("windows"), m->windows);
+    // Older machine files listed delayed file operations in the file area; they are
+    // kept in the registry now, where Windows keeps them.
+    if (j.contains("files") && j.at("files").contains("pendingOperations"))
+        for (const auto& op : j.at("files").at("pendingOperations"))
+            AddPendingFileOperation(*m, {op.value("path", std::string()), op.value("newPath", std::string())});
     AddMissingRegistryTraces(*m);
     return m;
 }

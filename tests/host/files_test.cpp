@@ -129,9 +129,11 @@ TEST_F(SimFiles, DelayedDeletionIsRecordedInOrder) {
     fs->PutFile("C:\\windows\\system32\\vlaser.dll", "MZ");
     ASSERT_TRUE(MoveFileExA("c:\\WINDOWS\\system32\\VLASER.DLL", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     ASSERT_TRUE(MoveFileExA("C:\\windows\\temp\\a.tmp", "C:\\windows\\temp\\b.tmp", MOVEFILE_DELAY_UNTIL_REBOOT));
-    ASSERT_EQ(2u, fs->Pending().size());
-    EXPECT_EQ((vsim::PendingFileOperation{"C:\\windows\\system32\\vlaser.dll", ""}), fs->Pending()[0]);
-    EXPECT_EQ((vsim::PendingFileOperation{"C:\\windows\\temp\\a.tmp", "C:\\windows\\temp\\b.tmp"}), fs->Pending()[1]);
+    const auto pending = vsim::PendingFileOperations(vsim::Current());
+    ASSERT_EQ(2u, pending.size());
+    // Windows writes the full path in the letter case the caller used.
+    EXPECT_EQ((vsim::PendingFileOperation{"c:\\WINDOWS\\system32\\VLASER.DLL", ""}), pending[0]);
+    EXPECT_EQ((vsim::PendingFileOperation{"C:\\windows\\temp\\a.tmp", "C:\\windows\\temp\\b.tmp"}), pending[1]);
     EXPECT_TRUE(fs->Exists("C:\\windows\\system32\\vlaser.dll")) << "nothing happens before the restart";
 }
 
@@ -140,14 +142,14 @@ TEST_F(SimFiles, DelayedDeletionNeedsNtAndAdministratorRights) {
     fs->PutFile("C:\\WINDOWS\\SYSTEM\\vlaser.dll", "MZ");
     EXPECT_FALSE(MoveFileExA("C:\\WINDOWS\\SYSTEM\\vlaser.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     EXPECT_EQ(ERROR_CALL_NOT_IMPLEMENTED, GetLastError());
-    EXPECT_TRUE(fs->Pending().empty());
+    EXPECT_TRUE(vsim::PendingFileOperations(vsim::Current()).empty());
 
     Use(vsim::Machine::Fresh());
     vsim::Current().system.token = vsim::TokenPreset("user");
     fs->PutFile("C:\\windows\\system32\\vlaser.dll", "MZ");
     EXPECT_FALSE(MoveFileExA("C:\\windows\\system32\\vlaser.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
-    EXPECT_TRUE(fs->Pending().empty());
+    EXPECT_TRUE(vsim::PendingFileOperations(vsim::Current()).empty());
 }
 
 // --- Paths and drives ---------------------------------------------------------------
@@ -210,7 +212,7 @@ TEST_F(SimFiles, MachineFileRoundTrip) {
     fs->SetInUse("C:\\Vel\\bin\\v.dll", "image");
     fs->MakeDir("C:\\Vel\\empty");
     fs->SetAttributes("C:\\Vel\\empty", FILE_ATTRIBUTE_SYSTEM);
-    fs->pendingOperations.push_back({"C:\\Vel\\bin\\v.dll", ""});
+    vsim::AddPendingFileOperation(vsim::Current(), {"C:\\Vel\\bin\\v.dll", ""});
     fs->profileCache["C:\\windows\\win.ini"] = "[windows]\r\n";
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\Vel"));
 
