@@ -16,6 +16,7 @@ std::unique_ptr<Machine> Machine::Fresh(const std::string& version) {
     SeedFresh(*m, m->services);
     SeedFresh(*m, m->spooler);
     SeedFresh(*m, m->windows);
+    SeedFresh(*m, m->progman);
     return m;
 }
 
@@ -27,6 +28,7 @@ nlohmann::json Machine::ToJson() const {
     j["services"] = services;
     j["spooler"] = spooler;
     j["windows"] = windows;
+    j["progman"] = progman;
     return j;
 }
 
@@ -41,6 +43,7 @@ std::unique_ptr<Machine> Machine::FromJson(const nlohmann::json& j) {
     if (j.contains("services")) from_json(j.at("services"), m->services);
     if (j.contains("spooler")) from_json(j.at("spooler"), m->spooler);
     if (j.contains("windows")) from_json(j.at("windows"), m->windows);
+    if (j.contains("progman")) from_json(j.at("progman"), m->progman);
     // Older machine files listed delayed file operations in the file area; they are
     // kept in the registry now, where Windows keeps them.
     if (j.contains("files") && j.at("files").contains("pendingOperations"))
