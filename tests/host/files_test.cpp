@@ -137,6 +137,25 @@ TEST_F(SimFiles, DelayedDeletionIsRecordedInOrder) {
     EXPECT_TRUE(fs->Exists("C:\\windows\\system32\\vlaser.dll")) << "nothing happens before the restart";
 }
 
+TEST_F(SimFiles, DelayedOperationsShowInTheRegistryDifference) {
+    auto before = vsim::Machine::FromJson(vsim::Current().ToJson());
+    ASSERT_TRUE(MoveFileExA("C:\\windows\\system32\\vlaser.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    const std::string values = "registry.HKEY_LOCAL_MACHINE.SYSTEM.CurrentControlSet.Control.Session Manager.@values";
+    const std::string value = values + ".PendingFileRenameOperations";
+    // The key has no values on a fresh machine.
+    EXPECT_EQ(std::vector<std::string>{"+ " + values}, vsim::Diff(*before, vsim::Current()));
+    auto once = vsim::Machine::FromJson(vsim::Current().ToJson());
+    ASSERT_TRUE(MoveFileExA("C:\\windows\\system32\\vmon.exe", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ((std::vector<std::string>{"+ " + value + ".multi_sz[2] \"\\\\??\\\\C:\\\\windows\\\\system32\\\\vmon.exe\"",
+                                        "+ " + value + ".multi_sz[3] \"\""}),
+              vsim::Diff(*once, vsim::Current()));
+    // A machine file of the older form, with the list in the file area, loads into the value.
+    auto old = vsim::Machine::FromJson(nlohmann::json::parse(
+        R"({"files": {"pendingOperations": [{"path": "C:\\a.dll", "newPath": ""}]}})"));
+    EXPECT_EQ((std::vector<vsim::PendingFileOperation>{{"C:\\a.dll", ""}}), vsim::PendingFileOperations(*old));
+    EXPECT_FALSE(old->files.Exists("C:\\windows\\system32\\pendingOperations"));
+}
+
 TEST_F(SimFiles, DelayedDeletionNeedsNtAndAdministratorRights) {
     Use(vsim::FreshMachine("98"));
     fs->PutFile("C:\\WINDOWS\\SYSTEM\\vlaser.dll", "MZ");
