@@ -680,7 +680,6 @@ DWORD RewritePath(LPCSTR path, LPSTR buffer, DWORD size, Pick pick) {
     }
     if (!buffer || size <= out.size()) return DWORD(out.size() + 1);
     std::memcpy(buffer, out.c_str(), out.size() + 1);
-    SetLastError(ERROR_SUCCESS);
     return DWORD(out.size());
 }
 
