@@ -1,9 +1,13 @@
 #include "removal/steps.h"
 
+#include "removal/drivers.h"
+
 namespace {
 
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
+    steps.RemoveDrivers = RemoveDrivers;
+    steps.AddOemDirectories = AddOemDirectories;
     return steps;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/flavour.h"
 #include "platform/sim/machine.h"
@@ -39,6 +40,19 @@ inline vsim::Printer& AddTestPrinter(vsim::Machine& m, const std::string& name,
     else if (kind != "foreign")
         vsim::SetPrinterDataString(m, name, kAliasValueName, kind);
     return p;
+}
+
+// An INF file of the system's INF directory, of the style SetupAPI lists for printers,
+// whose "Strings" section holds the given lines ("PrinterName1=\"Office Laser 5 PCL\"").
+inline void AddInfFile(vsim::Machine& m, const std::string& fileName, const std::vector<std::string>& strings) {
+    std::string text = "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n\r\n[Strings]\r\n";
+    for (const std::string& line : strings) text += line + "\r\n";
+    m.files.PutFile(m.system.windowsDir + "\\inf\\" + fileName, text);
+}
+
+// A directory the family's installers recorded: a value of the OEM paths key.
+inline void AddOemPath(vsim::Machine& m, const std::string& valueName, const std::string& directory) {
+    m.registry.SetString(std::string("HKEY_LOCAL_MACHINE\\") + flavour::kOemPathsKey, valueName, directory);
 }
 
 }  // namespace fixtures
