@@ -23,6 +23,8 @@ constexpr char kSetupApi[] = "setupapi.dll";
 constexpr DWORD kInfStyleWin4 = 2;
 // Uninstall even when a device still uses the file.
 constexpr DWORD kUninstallForce = 1;
+// Bytes first offered for the list of INF file names.
+constexpr DWORD kInfListBuffer = 16384;
 // Characters read from an INF file's "Strings" entry.
 constexpr DWORD kEntryBuffer = 1024;
 // Where a driver of an NT environment was taken when no environment is known.
@@ -186,14 +188,22 @@ void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName
     if (windowsLength == 0 || windowsLength >= sizeof windows) return;
     std::string infDirectory = windows;
     if (infDirectory.back() != '\\') infDirectory += '\\';
-    infDirectory += "INF\\";
+    infDirectory += "INF";
 
+    // The directory is named although it is the default one: the files are read from
+    // there, and Wine lists nothing without it. The list is read into a buffer offered
+    // at once and made bigger when the answer asks for more (Wine reports no size to
+    // a call without a buffer). Two zero bytes follow the buffer, so the list ends
+    // even if the answer does not.
+    std::vector<char> names(kInfListBuffer + 2, '\0');
     DWORD size = 0;
-    listInfFiles(nullptr, kInfStyleWin4, nullptr, 0, &size);
-    if (size == 0) return;
-    // Two zero bytes more than asked for, so the list ends even if the answer does not.
-    std::vector<char> names(size_t(size) + 2, '\0');
-    if (!listInfFiles(nullptr, kInfStyleWin4, names.data(), size, &size)) return;
+    BOOL listed = listInfFiles(infDirectory.c_str(), kInfStyleWin4, names.data(), kInfListBuffer, &size);
+    if (!listed && GetLastError() == ERROR_INSUFFICIENT_BUFFER && size > kInfListBuffer) {
+        names.assign(size_t(size) + 2, '\0');
+        listed = listInfFiles(infDirectory.c_str(), kInfStyleWin4, names.data(), size, &size);
+    }
+    if (!listed) return;
+    infDirectory += '\\';
 
     const char* key = g_ModelVariant == 2 ? "PrinterName2" : g_ModelVariant == 3 ? "PrinterName3" : "PrinterName1";
     std::vector<char> entry(kEntryBuffer, '\0');

@@ -335,6 +335,16 @@ TEST_F(DriverRemoval, AnInfNameThatDoesNotFitIsPassedOverAndAnEmptyDriverNameFin
     EXPECT_STREQ("", result);
 }
 
+// More names than the first buffer takes: the list is read again, whole.
+TEST_F(DriverRemoval, AListOfInfFilesLongerThanTheFirstBufferIsReadWhole) {
+    // Names in 8.3 form (13 bytes each with the zero), which need no short names.
+    for (int i = 0; i < 1300; ++i) fixtures::AddInfFile(M(), "a" + std::to_string(1000000 + i) + ".inf", {});
+    fixtures::AddInfFile(M(), "oem99.inf", {"PrinterName1=\"Office Laser 5 PCL\""});
+    char result[TEXT_FIELD] = "";
+    FindOemInfForDriver(result, sizeof result, kOfficeLaser5, CTextList());
+    EXPECT_STREQ("oem99.inf", result);
+}
+
 // "Office Laser 50 PCL" contains "Office Laser 5": the file of the staying driver must
 // not be taken for the removed driver's own.
 TEST_F(DriverRemoval, AnInfThatAlsoNamesAStayingPrintersDriverIsPassedOver) {
