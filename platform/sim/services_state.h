@@ -48,6 +48,9 @@ struct Service {
 
 struct ServicesState {
     std::map<std::string, Service, CiLess> services;
+    // OpenSCManagerA calls the program made, answered or not (on 9x none is); program
+    // state, not saved.
+    int managerOpenCalls = 0;
 
     // --- Builders and queries for tests and other areas. ---
 
