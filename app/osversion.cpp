@@ -1,6 +1,8 @@
 #include "app/osversion.h"
 
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "app/flavour.h"
 
@@ -41,10 +43,18 @@ bool COSVersion::IsAdministrator() const {
 
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_READ, &token)) return false;
-    // DWORD-aligned, as the token's group list holds pointers and counts.
-    DWORD buffer[4096 / sizeof(DWORD)];
+    // The group list takes as much room as the system says: an account of a company
+    // domain is easily in a hundred groups. The records hold pointers, so the buffer is
+    // aligned for them; a list that grew between the two calls is asked for again.
+    std::vector<std::max_align_t> buffer;
     DWORD needed = 0;
-    BOOL read = GetTokenInformation(token, TokenGroups, buffer, sizeof buffer, &needed);
+    BOOL read = FALSE;
+    for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+        DWORD size = DWORD(buffer.size() * sizeof(std::max_align_t));
+        read = GetTokenInformation(token, TokenGroups, buffer.empty() ? nullptr : buffer.data(), size, &needed);
+        if (read || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size) break;
+        buffer.resize((needed + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    }
     CloseHandle(token);
     if (!read) return false;
 
@@ -56,7 +66,7 @@ bool COSVersion::IsAdministrator() const {
 
     // A filtered (non-elevated) token keeps Administrators only for deny checks; such a
     // run could remove nothing, so only an enabled, not deny-only group counts.
-    const TOKEN_GROUPS* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer);
+    const TOKEN_GROUPS* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
     bool result = false;
     for (DWORD i = 0; i < groups->GroupCount && !result; ++i) {
         const SID_AND_ATTRIBUTES& group = groups->Groups[i];
