@@ -160,6 +160,11 @@ TEST_F(ProbesTest, SiblingsGetCloseInOrderThenTheBroadcast) {
         EXPECT_EQ(received[1].msg, closeMessage);
         EXPECT_TRUE(received[1].broadcast);
     }
+    // In the order of the table, and the broadcast after the last of them.
+    for (size_t i = 1; i < windows.size(); ++i)
+        EXPECT_LT(m().windows.Received(windows[i - 1])[0].sequence, m().windows.Received(windows[i])[0].sequence)
+            << classes[i];
+    EXPECT_LT(m().windows.Received(windows.back())[0].sequence, m().windows.Received(windows.front())[1].sequence);
     // Only the first window of a class is asked to close; everyone gets the broadcast.
     ASSERT_EQ(m().windows.Received(second).size(), 1u);
     EXPECT_EQ(m().windows.Received(second)[0].msg, closeMessage);
