@@ -2,14 +2,11 @@
 // stays responsive and the user can stop it between two steps.
 #include "app/loadingdlg.h"
 
-#include "app/winutil.h"
+#include "ui/winutil.h"
+#include "core/siblings.h"
+#include "core/spooler.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
-
-int g_nLoadingTickGuard = 0;
-int g_nStopWaitCount = 0;
-int g_nStartWaitCount = 0;
-int g_nInventoryAttempts = 0;
 
 namespace {
 
@@ -29,15 +26,14 @@ CLoadingDlg::~CLoadingDlg() {
 }
 
 INT_PTR CLoadingDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
-    return DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_LOADING), hOwner, CommonDialogProc,
-                           reinterpret_cast<LPARAM>(this));
+    return RunModal(hInstance, MAKEINTRESOURCEA(IDD_LOADING), hOwner);
 }
 
 int CLoadingDlg::ShowMessage(UINT nTextId, UINT uType) {
     // Both texts stay valid: two lookups use at most the loader's four buffers.
     const char* text = m_strings.Get(nTextId);
     const char* caption = m_strings.Get(IDS_CAPTION);
-    return MessageBoxA(m_hWnd, text, caption, uType);
+    return MessageBoxA(Window(), text, caption, uType);
 }
 
 LRESULT CLoadingDlg::Progress(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -186,6 +182,16 @@ UINT CLoadingDlg::RunState(HWND hDlg) {
         break;
     }
     return nError;
+}
+
+UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
+    bool bSpoolerSilent = false;
+    UINT nCount = ::BuildListOfInstalledPrinters(list, m_osVersion, m_switches, &bSpoolerSilent);
+    if (bSpoolerSilent) {
+        ShowMessage(IDS_SPOOLER_NO_ANSWER, MB_ICONERROR);
+        EndDialog(Window(), 0);
+    }
+    return nCount;
 }
 
 void CLoadingDlg::FindScriptsStep(HWND hDlg) {

@@ -3,13 +3,15 @@
 // programs, spooler restart, scripts, removal candidates, printer inventory).
 #pragma once
 
-#include "app/basedlg.h"
-#include "app/osversion.h"
-#include "app/stringloader.h"
-#include "app/switches.h"
+#include "ui/basedlg.h"
+#include "core/globals.h"
+#include "core/version.h"
+#include "ui/stringloader.h"
+#include "core/switches.h"
 #include "platform/win.h"
-#include "printers/installed_printer.h"
-#include "scripts/text.h"
+#include "core/installed_printer.h"
+#include "printers/inventory.h"
+#include "core/text.h"
 
 class CUninstallDatabase;
 
@@ -32,29 +34,10 @@ enum LoadingState {
     LOAD_DONE = 11,
 };
 
-// Process-wide values of the loading sequence. They start at 0 and the program never
-// resets them: a repeated sequence finds the waits already served.
-// 1 while a tick runs: a tick that arrives meanwhile (from a message box's own loop)
-// returns at once.
-extern int g_nLoadingTickGuard;
-// Ticks waited after the spooler stop request and after the start request.
-extern int g_nStopWaitCount;
-extern int g_nStartWaitCount;
-// Printer inventories taken; only the first failure repeats the sequence.
-extern int g_nInventoryAttempts;
-
 class CLoadingDlg : public CBaseDlg {
 public:
     // The failure record raised inside the printer inventory and caught there.
-    struct _QuickExceptionInfo {
-        DWORD dwLastError;
-        const char* pszFunction;
-        const char* pszDescription;
-        const char* pszLabel1;
-        INT_PTR nValue1;
-        const char* pszLabel2;
-        int nValue2;
-    };
+    typedef InventoryFailure _QuickExceptionInfo;
 
     // Reads the process command line into the switch list.
     CLoadingDlg();
@@ -68,10 +51,9 @@ public:
     // ran, 0 when it was abandoned.
     INT_PTR DoModal(HINSTANCE hInstance, HWND hOwner);
 
-    // Empties list and appends every installed printer whose details could be read;
-    // returns the number of printers that could be opened (0: none found, or the
-    // inventory failed). When the spooler does not answer it tells the user and ends
-    // the loading dialog with 0.
+    // The printer inventory (printers/inventory.h) for this run's version and switches.
+    // When the spooler does not answer it tells the user and ends the loading dialog
+    // with 0.
     UINT BuildListOfInstalledPrinters(InstalledPrinterList& list);
 
     const CSwitchList& Switches() const { return m_switches; }

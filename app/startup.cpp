@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-int g_ModelVariant = 0;
+#include "core/handles.h"
+#include "core/spooler.h"
+#include "core/text.h"
+#include "core/version.h"
 
 int ModelVariantFromArguments(LPCSTR arguments) {
     if (!arguments) return 0;
@@ -14,40 +17,25 @@ int ModelVariantFromArguments(LPCSTR arguments) {
 
 bool IsRestartSpoolerMode(LPCSTR arguments) {
     static const char kMode[] = "RestartSpooler";
-    if (!arguments || std::strlen(arguments) != sizeof kMode - 1) return false;
     // ASCII letters only: the comparison must not depend on the user's locale.
-    for (size_t i = 0; kMode[i]; ++i) {
-        char c = arguments[i], k = kMode[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (k >= 'A' && k <= 'Z') k = char(k - 'A' + 'a');
-        if (c != k) return false;
-    }
-    return true;
+    return arguments && EqualsNoCase(arguments, kMode);
 }
 
 void RunRestartSpoolerMode() {
-    OSVERSIONINFOA info;
-    std::memset(&info, 0, sizeof info);
-    info.dwOSVersionInfoSize = sizeof info;
-    if (GetVersionExA(&info) && info.dwMajorVersion > 4) {
-        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        if (manager) {
-            SC_HANDLE service = OpenServiceA(manager, "Spooler", SERVICE_STOP | SERVICE_START);
-            if (service) {
-                SERVICE_STATUS status;
-                if (ControlService(service, SERVICE_CONTROL_STOP, &status) && !StartServiceA(service, 0, nullptr))
-                    MessageBoxA(nullptr, "Error starting Spooler Service.", "Fatal Error", MB_ICONERROR);
-                CloseServiceHandle(service);
-            }
-            CloseServiceHandle(manager);
-        }
+    CServiceHandle manager, service;
+    // Querying the status lets the start wait until the stop has finished.
+    if (COSVersion().Info().dwMajorVersion > 4 &&
+        OpenSpooler(SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS, manager, service)) {
+        SERVICE_STATUS status;
+        if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status) && !StartServiceWhenStopped(service.Get()))
+            MessageBoxA(nullptr, "Error starting Spooler Service.", "Fatal Error", MB_ICONERROR);
     }
-    HKEY key;
+    manager.Reset();
+    service.Reset();
+    CRegKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, KEY_ALL_ACCESS,
-                      &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, "Quillon LarkSE");
-        RegCloseKey(key);
-    }
+                      key.Receive()) == ERROR_SUCCESS)
+        RegDeleteValueA(key.Get(), "Quillon LarkSE");
 }
 
 static void RegisterMainWindowClass() {

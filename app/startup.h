@@ -1,10 +1,8 @@
 // Start-up of the program: the command line decides the mode, the mode decides the run.
 #pragma once
 
+#include "core/globals.h"
 #include "platform/win.h"
-
-// Printer-model variant chosen on the command line: 0 none, 1 "/RL", 2 "/A3", 3 "/A4".
-extern int g_ModelVariant;
 
 // Window class of the main window, by which a second start finds the first.
 constexpr const char kMainWindowClass[] = "VLMUninstallWindowClass__";

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/startup.h"
+#include "core/globals.h"
 #include "platform/sim/machine.h"
 #include "scripts/database.h"
 #include "scripts/inifile.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "core/globals.h"
 #include "platform/sim/machine.h"
 #include "scripts/database.h"
 #include "scripts/inifile.h"

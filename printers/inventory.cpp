@@ -7,70 +7,22 @@
 #include <cstring>
 #include <string>
 
-#include "app/flavour.h"
-#include "app/loadingdlg.h"
-#include "app/switches.h"
+#include "core/flavour.h"
+#include "core/handles.h"
+#include "core/switches.h"
+#include "core/text.h"
+#include "core/version.h"
 #include "platform/win.h"
-#include "resources/resource.h"
-#include "scripts/text.h"
 
 namespace {
 
-typedef CLoadingDlg::_QuickExceptionInfo FailureRecord;
+typedef InventoryFailure FailureRecord;
 
 // Sizes of the work texts the inventory reads into.
 constexpr DWORD kDataBuffer = 256;
 constexpr DWORD kProfileBuffer = 256;
 constexpr DWORD kComputerNameBuffer = 16;
 constexpr unsigned kSwitchValuesBuffer = 256;
-
-// A buffer from malloc, freed when it goes out of scope.
-class HeapBuffer {
-public:
-    HeapBuffer() = default;
-    HeapBuffer(const HeapBuffer&) = delete;
-    HeapBuffer& operator=(const HeapBuffer&) = delete;
-    ~HeapBuffer() { std::free(m_p); }
-
-    // Replaces the buffer by one of size bytes; false (and no buffer) when there is none.
-    bool Allocate(DWORD size) {
-        std::free(m_p);
-        m_p = static_cast<BYTE*>(std::malloc(size ? size : 1));
-        m_size = m_p ? size : 0;
-        return m_p != nullptr;
-    }
-    BYTE* Data() const { return m_p; }
-    DWORD Size() const { return m_size; }
-
-private:
-    BYTE* m_p = nullptr;
-    DWORD m_size = 0;
-};
-
-// A printer handle closed when it goes out of scope.
-class PrinterHandle {
-public:
-    explicit PrinterHandle(HANDLE h) : m_h(h) {}
-    PrinterHandle(const PrinterHandle&) = delete;
-    PrinterHandle& operator=(const PrinterHandle&) = delete;
-    ~PrinterHandle() {
-        if (m_h) ClosePrinter(m_h);
-    }
-    HANDLE Get() const { return m_h; }
-
-private:
-    HANDLE m_h;
-};
-
-bool StartsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        char a = *text, b = *prefix;
-        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
 
 // Reads a text value of the printer's data into buffer (kDataBuffer bytes); the text
 // ends at the value's end even when the value carries no zero byte of its own.
@@ -139,11 +91,13 @@ void ApplyPrinterFilter(InstalledPrinter& printer, const CSwitchList& switches) 
     }
 }
 
-UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
+UINT BuildListOfInstalledPrinters(InstalledPrinterList& list, const COSVersion& osVersion,
+                                  const CSwitchList& switches, bool* pSpoolerSilent) {
     list.clear();
+    if (pSpoolerSilent) *pSpoolerSilent = false;
 
-    const bool bWin32s = m_osVersion.IsWin32s();
-    DWORD level = m_osVersion.IsNT() ? 4 : m_osVersion.IsWin9x() ? 5 : 2;
+    const bool bWin32s = osVersion.IsWin32s();
+    DWORD level = osVersion.IsNT() ? 4 : osVersion.IsWin9x() ? 5 : 2;
     const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
 
     DWORD cbNeeded = 0, cReturned = 0;
@@ -152,16 +106,13 @@ UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
     SetLastError(ERROR_SUCCESS);
     EnumPrintersA(flags, nullptr, level, nullptr, 0, &cbNeeded, &cReturned);
     if (cbNeeded == 0) {
-        if (GetLastError() == RPC_S_SERVER_UNAVAILABLE) {
-            ShowMessage(IDS_SPOOLER_NO_ANSWER, MB_ICONERROR);
-            EndDialog(m_hWnd, 0);
-        }
+        if (GetLastError() == RPC_S_SERVER_UNAVAILABLE && pSpoolerSilent) *pSpoolerSilent = true;
         return 0;
     }
 
     UINT nCount = 0;
-    HeapBuffer enumeration;
-    HeapBuffer level2;
+    CHeapBuffer enumeration;
+    CHeapBuffer level2;
     try {
         if (!enumeration.Allocate(cbNeeded))
             throw FailureRecord{GetLastError(), "_alloca", "FAILED to ALLOCA!!!", "Bytes needed", INT_PTR(cbNeeded),
@@ -186,9 +137,8 @@ UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
                             : level == 5 ? reinterpret_cast<PRINTER_INFO_5A*>(enumeration.Data())[i].pPrinterName
                                          : reinterpret_cast<PRINTER_INFO_2A*>(enumeration.Data())[i].pPrinterName;
             PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_READ};
-            HANDLE hOpened = nullptr;
-            if (!OpenPrinterA(pszName, &hOpened, &defaults)) continue;
-            PrinterHandle printer(hOpened);
+            CPrinterHandle printer;
+            if (!OpenPrinterA(pszName, printer.Receive(), &defaults)) continue;
 
             InstalledPrinter record;
             if (HasPrinterData(printer.Get(), flavour::kFamilyMarker, data) || bWin32s)
@@ -229,7 +179,7 @@ UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
                 record.bKeep = TRUE;
             else
                 record.bForeign = TRUE;
-            ApplyPrinterFilter(record, m_switches);
+            ApplyPrinterFilter(record, switches);
             list.push_back(record);
             ++nCount;
         }
@@ -249,12 +199,10 @@ bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant) {
     path += "PrinterDriverData";
     path += "\\";
 
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    CRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS) return false;
     DWORD model = 0, type = 0, size = sizeof model;
-    bool result = RegQueryValueExA(key, "ModelName", nullptr, &type, reinterpret_cast<LPBYTE>(&model), &size) ==
-                      ERROR_SUCCESS &&
-                  model == expected;
-    RegCloseKey(key);
-    return result;
+    return RegQueryValueExA(key.Get(), "ModelName", nullptr, &type, reinterpret_cast<LPBYTE>(&model), &size) ==
+               ERROR_SUCCESS &&
+           model == expected;
 }

@@ -1,12 +1,32 @@
-// The printer inventory's helpers beside CLoadingDlg::BuildListOfInstalledPrinters
-// (app/loadingdlg.h): the command-line printer filter and the model check the
-// selection page applies before it lists a printer.
+// The printer inventory, which the loading dialog takes, with its helpers: the
+// command-line printer filter and the model check the selection page applies before it
+// lists a printer.
 #pragma once
 
-#include "app/startup.h"
-#include "printers/installed_printer.h"
+#include "core/globals.h"
+#include "core/installed_printer.h"
+#include "platform/win.h"
 
+class COSVersion;
 class CSwitchList;
+
+// The failure record raised inside the printer inventory and caught there.
+struct InventoryFailure {
+    DWORD dwLastError;
+    const char* pszFunction;
+    const char* pszDescription;
+    const char* pszLabel1;
+    INT_PTR nValue1;
+    const char* pszLabel2;
+    int nValue2;
+};
+
+// Empties list and appends every installed printer whose details could be read;
+// returns the number of printers that could be opened (0: none found, or the inventory
+// failed, which goes to the debugger output). *pSpoolerSilent (when given) tells
+// whether the spooler did not answer at all, which the caller reports to the user.
+UINT BuildListOfInstalledPrinters(InstalledPrinterList& list, const COSVersion& osVersion,
+                                  const CSwitchList& switches, bool* pSpoolerSilent = nullptr);
 
 // The printer-data value of an alias printer: the name of the printer it stands for.
 constexpr const char kAliasValueName[] = "GuisePrinter";

@@ -4,16 +4,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// The text before the first blank, or the whole text.
-std::string FirstWord(const char* text) {
-    const char* blank = std::strchr(text, ' ');
-    return blank ? std::string(text, blank) : std::string(text);
-}
-
-}  // namespace
-
 CUninstallDatabase::CUninstallDatabase()
     : bWin9x(FALSE),
       bRestartNeeded(FALSE),

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "app/osversion.h"
+#include "core/version.h"
 #include "platform/win.h"
-#include "printers/installed_printer.h"
+#include "core/installed_printer.h"
 #include "scripts/profile.h"
-#include "scripts/text.h"
+#include "core/text.h"
 
 class CSwitchList;
 

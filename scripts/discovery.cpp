@@ -1,8 +1,9 @@
 // Finding the uninstall scripts in their well-known directories.
 #include <cstring>
 
-#include "app/dirresolver.h"
-#include "app/flavour.h"
+#include "core/dirresolver.h"
+#include "core/flavour.h"
+#include "core/handles.h"
 #include "platform/win.h"
 #include "scripts/database.h"
 
@@ -27,8 +28,8 @@ void FindScriptsInDirectory(CTextList& list, const char* path, const char* fileN
         _makepath(directory, drive, dir, nullptr, nullptr);
         if (SetCurrentDirectoryA(directory)) {
             WIN32_FIND_DATAA found;
-            HANDLE search = FindFirstFileA(fileName, &found);
-            if (search != INVALID_HANDLE_VALUE) {
+            CFindHandle search(FindFirstFileA(fileName, &found));
+            if (search) {
                 do {
                     if (found.dwFileAttributes == FILE_ATTRIBUTE_DIRECTORY) continue;
                     found.cFileName[MAX_PATH - 1] = '\0';
@@ -38,8 +39,7 @@ void FindScriptsInDirectory(CTextList& list, const char* path, const char* fileN
                     if (std::strlen(drive) + std::strlen(dir) + std::strlen(name) + std::strlen(ext) > TEXT_MAX) continue;
                     _makepath(full, drive, dir, name, ext);
                     list.PushBack(full);
-                } while (FindNextFileA(search, &found));
-                FindClose(search);
+                } while (FindNextFileA(search.Get(), &found));
             }
         }
     }

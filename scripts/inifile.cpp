@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/handles.h"
 #include "platform/win.h"
 
 namespace {
@@ -34,19 +35,20 @@ uint32_t HashNoCase(const char* text, size_t length) {
 
 bool CIniFile::LoadFile(const char* path) {
     if (!m_sections.empty() || IsEmptyText(path)) return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD size = GetFileSize(file, nullptr);
-    if (size == INVALID_FILE_SIZE || size == 0) {
-        CloseHandle(file);
-        return false;
+    std::unique_ptr<char[]> text;
+    DWORD size = 0, read = 0;
+    {
+        // Closed as soon as it is read: the parse needs only the bytes.
+        CFileHandle file(
+            CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file) return false;
+        size = GetFileSize(file.Get(), nullptr);
+        if (size == INVALID_FILE_SIZE || size == 0) return false;
+        // Not cleared: it is read over.
+        text.reset(new char[size]);
+        if (!ReadFile(file.Get(), text.get(), size, &read, nullptr)) return false;
     }
-    // Not cleared: it is read over.
-    std::unique_ptr<char[]> text(new char[size]);
-    DWORD read = 0;
-    BOOL ok = ReadFile(file, text.get(), size, &read, nullptr);
-    CloseHandle(file);
-    if (!ok || read == 0 || read > size) return false;
+    if (read == 0 || read > size) return false;
     Parse(text.get(), read);
     return true;
 }

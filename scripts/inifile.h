@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scripts/text.h"
+#include "core/text.h"
 
 // A name, key or value of a loaded file: a NUL-terminated text held by its CIniFile,
 // valid while that object lives.

@@ -2,7 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "core/globals.h"
+#include "core/version.h"
 #include "platform/win.h"
 #include "scripts/database.h"
 #include "scripts/inifile.h"
@@ -29,12 +30,8 @@ struct ScriptRejected {
     const char* reason;
 };
 
-DWORD MajorVersion() {
-    OSVERSIONINFOA info;
-    std::memset(&info, 0, sizeof(info));
-    info.dwOSVersionInfoSize = sizeof(info);
-    return GetVersionExA(&info) ? info.dwMajorVersion : 0;
-}
+// 0 when the version cannot be read (the record is then empty).
+DWORD MajorVersion() { return COSVersion().Info().dwMajorVersion; }
 
 // A text value read by the profile service, which unquotes it and keeps ";".
 void ReadProfileText(const char* path, const char* section, const char* key, char* field) {

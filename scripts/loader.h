@@ -3,7 +3,7 @@
 
 #include "scripts/inifile.h"
 #include "scripts/profile.h"
-#include "scripts/text.h"
+#include "core/text.h"
 
 // Buffer sizes of the script reader: a starter section's entries and a component
 // section's items are read as multi-strings of these sizes; what does not fit is

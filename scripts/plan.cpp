@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/flavour.h"
-#include "app/switches.h"
+#include "core/flavour.h"
+#include "core/switches.h"
 #include "scripts/database.h"
 
 namespace {
@@ -25,11 +25,6 @@ const char* FileNamePart(const char* path) {
 bool HasScriptExtension(const char* path) {
     const char* dot = std::strrchr(FileNamePart(path), '.');
     return dot != nullptr && EqualsNoCase(dot, ".unv");
-}
-
-std::string FirstWord(const char* text) {
-    const char* blank = std::strchr(text, ' ');
-    return blank ? std::string(text, blank) : std::string(text);
 }
 
 }  // namespace

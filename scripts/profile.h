@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win.h"
-#include "scripts/text.h"
+#include "core/text.h"
 
 // The twelve lists, in their fixed order.
 enum ProfileList {

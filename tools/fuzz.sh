@@ -23,7 +23,7 @@ mkdir -p "$out/obj" "$out/corpus"
 
 # The program's logic without its entry point (as the tests link it), the host
 # platform, and the target.
-ls "$root"/app/*.cpp "$root"/scripts/*.cpp "$root"/printers/*.cpp "$root"/removal/*.cpp \
+ls "$root"/core/*.cpp "$root"/ui/*.cpp "$root"/app/*.cpp "$root"/scripts/*.cpp "$root"/printers/*.cpp "$root"/removal/*.cpp \
    "$root"/platform/sim/*.cpp "$root"/platform/host/src/*.cpp 2>/dev/null |
   grep -v '/app/main\.cpp$' >"$out/sources.txt"
 echo "$root/fuzz/scripts_fuzz.cpp" >>"$out/sources.txt"
@@ -37,7 +37,7 @@ printf '%s\n' "$root/resources/host_resources.cpp" "$out/resource_tables.cpp" >>
 target="$out/scripts_fuzz"
 changed=yes
 if [ -f "$target" ]; then
-  changed=$(find "$root/app" "$root/scripts" "$root/printers" "$root/removal" "$root/platform" "$root/fuzz" "$root/resources" \
+  changed=$(find "$root/core" "$root/ui" "$root/app" "$root/scripts" "$root/printers" "$root/removal" "$root/platform" "$root/fuzz" "$root/resources" \
     "$0" -newer "$target" \( -name '*.h' -o -name '*.cpp' -o -name '*.sh' \) 2>/dev/null | head -1)
 fi
 if [ -n "$changed" ]; then

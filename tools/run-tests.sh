@@ -19,6 +19,9 @@
 #   asan           the host tests built with AddressSanitizer and UBSan (preset host-asan,
 #                  built here when needed): no access outside a buffer, no leak
 #   fuzz           the script-reader fuzz target for a short run (VUINST_FUZZ_SECONDS, 30)
+#   layers         no file includes a folder above its own and no handle is released by
+#                  hand (tools/check-layers.py), and
+#                  the check itself finds planted faults
 #
 # Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/win64 and
 # ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
@@ -37,7 +40,7 @@ results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
 
 suites=("$@")
-((${#suites[@]})) || suites=(host conformance64 conformance32 vspool vspool-native programs pe asan fuzz)
+((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs pe asan fuzz)
 
 total_passed=0
 total_failed=0
@@ -262,6 +265,14 @@ run_fuzz() {
     fi
 }
 
+run_layers() {
+    banner "layers: includes point down the folders"
+    local passed=0 failed=0
+    if python3 tools/check-layers.py; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    if python3 tools/check-layers.py --self-test; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    record layers "$passed" "$failed"
+}
+
 start=$SECONDS
 for suite in "${suites[@]}"; do
     case "$suite" in
@@ -276,6 +287,7 @@ for suite in "${suites[@]}"; do
         pe) run_pe ;;
         asan) run_asan ;;
         fuzz) run_fuzz ;;
+        layers) run_layers ;;
         *) echo "run-tests.sh: unknown suite $suite" >&2; exit 2 ;;
     esac
 done

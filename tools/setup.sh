@@ -25,6 +25,8 @@ done
 packages=(
     # host build and tests (Python reads the resource scripts for the host build)
     cmake ninja-build g++ python3 googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+    # the INI parser the benchmarks compare ours with
+    libinih-dev
     # the fuzz target
     clang libclang-rt-14-dev
     # Windows builds (POSIX thread model)

@@ -527,18 +527,16 @@ void SeedFresh(Machine& m, FileSystemState& s) {
     for (const auto& [csidl, folder] : sys.shellFolders)
         if (!folder.empty()) s.MakeDir(folder);
     // The system's own files that the program looks at or that tests delete by mistake.
+    // NT keeps the "windows" section in the user's registry (see the registry's seed).
     s.PutFile(windows + "\\win.ini",
-              "; for 16-bit app support\r\n"
-              "[fonts]\r\n"
-              "[extensions]\r\n"
-              "[mci extensions]\r\n"
-              "[files]\r\n"
-              "[Mail]\r\n"
-              "MAPI=1\r\n"
-              "[windows]\r\n"
-              "load=\r\n"
-              "run=\r\n"
-              "NullPort=None\r\n",
+              std::string("; for 16-bit app support\r\n"
+                          "[fonts]\r\n"
+                          "[extensions]\r\n"
+                          "[mci extensions]\r\n"
+                          "[files]\r\n"
+                          "[Mail]\r\n"
+                          "MAPI=1\r\n") +
+                  (sys.IsNT() ? "" : "[windows]\r\nload=\r\nrun=\r\nNullPort=None\r\n"),
               kAttrArchive);
     s.PutFile(windows + "\\system.ini",
               "; for 16-bit app support\r\n"

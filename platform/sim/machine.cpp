@@ -40,6 +40,8 @@ std::unique_ptr<Machine> Machine::FromJson(const nlohmann::json& j) {
     if (j.contains("registry")) from_json(j.at("registry"), m->registry);
     if (j.contains("services")) from_json(j.at("services"), m->services);
     if (j.contains("spooler")) from_json(j.at("spooler"), m->spooler);
+    // A job described as printing prints from the moment the machine is loaded.
+    StartPrintingJobs(*m);
     if (j.contains("windows")) from_json(j.at("windows"), m->windows);
     AddMissingRegistryTraces(*m);
     return m;

@@ -30,6 +30,12 @@ struct Machine {
     // they are neither saved nor compared.
     HandleTable handles;
 
+    // The services measure their pending states on the system's clock, so a machine
+    // stays where it was made.
+    Machine() { services.clock = &system.tickCount; }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
     // A freshly installed machine of a Windows version ("10" is Windows 10 x64; the names
     // are those of VersionPresetNames) with the spooler running and no printers.
     static std::unique_ptr<Machine> Fresh(const std::string& version = "10");

@@ -461,7 +461,7 @@ void from_json(const nlohmann::json& j, RegistryState& s) {
 
 void SeedFresh(Machine& m, RegistryState& s) {
     // The keys the program reads or deletes below, as the machine's version lays them out.
-    const bool nt = m.system.version.dwPlatformId == 2;
+    const bool nt = m.system.IsNT();
     const bool wide = m.system.is64Bit;
     s = RegistryState();
     std::vector<std::string> software = {"HKLM\\SOFTWARE"};
@@ -494,8 +494,12 @@ void SeedFresh(Machine& m, RegistryState& s) {
         s.SetString(win40 + "\\Print Processors\\winprint", "Driver", "winprint.dll");
     if (nt) {
         s.CreateKey("HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager");
-        for (const char* sub : {"Windows", "Devices", "PrinterPorts"})
-            s.CreateKey(std::string("HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\") + sub);
+        // The sections of WIN.INI that NT keeps in the user's registry.
+        const std::string current = "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\";
+        for (const char* sub : {"Windows", "Devices", "PrinterPorts"}) s.CreateKey(current + sub);
+        for (const char* name : {"load", "run"}) s.SetString(current + "Windows", name, "");
+        s.SetString(current + "Windows", "NullPort", "None");
+        s.SetString(current + "Windows", "Spooler", "yes");
     }
 }
 

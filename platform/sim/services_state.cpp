@@ -28,20 +28,46 @@ const Service* ServicesState::Find(const std::string& name) const {
     return it == services.end() ? nullptr : &it->second;
 }
 
+bool ServicesState::Exists(const std::string& name) const {
+    const Service* s = Find(name);
+    return s && !(s->markedForDelete && StateOf(*s) == kServiceStopped && s->openHandles <= 0);
+}
+
 bool ServicesState::IsRunning(const std::string& name) const {
     const Service* s = Find(name);
-    return s && s->state == kServiceRunning;
+    return s && StateOf(*s) == kServiceRunning;
+}
+
+uint32_t ServicesState::StateOf(const Service& s) const {
+    if (Now() < s.settlesAt) return s.state;
+    if (s.state == kServiceStopPending) return kServiceStopped;
+    if (s.state == kServiceStartPending) return kServiceRunning;
+    return s.state;
+}
+
+void ServicesState::Settle() {
+    for (auto& kv : services) kv.second.state = StateOf(kv.second);
+    Reap();
+}
+
+void ServicesState::BeginPending(Service& s, uint32_t pendingState, uint32_t ms) {
+    s.state = pendingState;
+    s.settlesAt = Now() + ms;
+    Settle();
 }
 
 void ServicesState::SetState(const std::string& name, uint32_t state) {
-    if (Service* s = Find(name)) s->state = state;
+    if (Service* s = Find(name)) {
+        s->state = state;
+        s->settlesAt = 0;
+    }
     Reap();
 }
 
 void ServicesState::Reap() {
     for (auto it = services.begin(); it != services.end();) {
         const Service& s = it->second;
-        if (s.markedForDelete && s.state == kServiceStopped && s.openHandles <= 0)
+        if (s.markedForDelete && StateOf(s) == kServiceStopped && s.openHandles <= 0)
             it = services.erase(it);
         else
             ++it;
@@ -51,7 +77,7 @@ void ServicesState::Reap() {
 std::vector<std::string> ServicesState::RunningDependents(const std::string& name) const {
     std::vector<std::string> out;
     for (const auto& kv : services) {
-        if (kv.second.state == kServiceStopped) continue;
+        if (StateOf(kv.second) == kServiceStopped) continue;
         for (const auto& d : kv.second.dependencies)
             if (EqualsCi(d, name)) {
                 out.push_back(kv.first);
@@ -67,6 +93,8 @@ static const char* StateName(uint32_t state) {
     switch (state) {
     case kServiceRunning: return "running";
     case kServicePaused: return "paused";
+    case kServiceStopPending: return "stop-pending";
+    case kServiceStartPending: return "start-pending";
     default: return "stopped";
     }
 }
@@ -75,6 +103,8 @@ static uint32_t StateFromName(const std::string& name) {
     if (EqualsCi(name, "running")) return kServiceRunning;
     if (EqualsCi(name, "paused")) return kServicePaused;
     if (EqualsCi(name, "stopped")) return kServiceStopped;
+    if (EqualsCi(name, "stop-pending")) return kServiceStopPending;
+    if (EqualsCi(name, "start-pending")) return kServiceStartPending;
     throw std::runtime_error("unknown service state \"" + name + "\"");
 }
 
@@ -110,14 +140,20 @@ void to_json(nlohmann::json& j, const ServicesState& s) {
     j = nlohmann::json::object();
     for (const auto& kv : s.services) {
         const Service& v = kv.second;
-        j[kv.first] = {{"displayName", v.displayName},
-                       {"binaryPath", v.binaryPath},
-                       {"type", TypeName(v.type)},
-                       {"start", v.startType < 5 ? kStartNames[v.startType] : "demand"},
-                       {"state", StateName(v.state)},
-                       {"acceptsStop", v.acceptsStop},
-                       {"dependencies", v.dependencies},
-                       {"markedForDelete", v.markedForDelete}};
+        uint32_t state = s.StateOf(v);
+        nlohmann::json& o = j[kv.first];
+        o = {{"displayName", v.displayName},
+             {"binaryPath", v.binaryPath},
+             {"type", TypeName(v.type)},
+             {"start", v.startType < 5 ? kStartNames[v.startType] : "demand"},
+             {"state", StateName(state)},
+             {"stopTimeMs", v.stopTimeMs},
+             {"startTimeMs", v.startTimeMs},
+             {"acceptsStop", v.acceptsStop},
+             {"dependencies", v.dependencies},
+             {"markedForDelete", v.markedForDelete}};
+        // A pending state carries the tick count at which it ends.
+        if (state == kServiceStopPending || state == kServiceStartPending) o["settlesAt"] = v.settlesAt;
     }
 }
 
@@ -134,7 +170,16 @@ void from_json(const nlohmann::json& j, ServicesState& s) {
         if (o.contains("binaryPath")) v.binaryPath = o.at("binaryPath").get<std::string>();
         if (o.contains("type")) v.type = TypeFromJson(o.at("type"));
         if (o.contains("start")) v.startType = StartFromName(o.at("start").get<std::string>());
-        if (o.contains("state")) v.state = StateFromName(o.at("state").get<std::string>());
+        if (o.contains("stopTimeMs")) v.stopTimeMs = o.at("stopTimeMs").get<uint32_t>();
+        if (o.contains("startTimeMs")) v.startTimeMs = o.at("startTimeMs").get<uint32_t>();
+        if (o.contains("state")) {
+            v.state = StateFromName(o.at("state").get<std::string>());
+            // A pending state without its end lasts the service's own time from now.
+            v.settlesAt = 0;
+            if (v.state == kServiceStopPending) v.settlesAt = s.Now() + v.stopTimeMs;
+            if (v.state == kServiceStartPending) v.settlesAt = s.Now() + v.startTimeMs;
+        }
+        if (o.contains("settlesAt")) v.settlesAt = o.at("settlesAt").get<uint64_t>();
         if (o.contains("acceptsStop")) v.acceptsStop = o.at("acceptsStop").get<bool>();
         if (o.contains("dependencies")) v.dependencies = o.at("dependencies").get<std::vector<std::string>>();
         if (o.contains("markedForDelete")) v.markedForDelete = o.at("markedForDelete").get<bool>();
@@ -154,15 +199,21 @@ void SeedFresh(Machine& m, ServicesState& s) {
     Service& spooler = s.Add("Spooler", kServiceRunning, kStartAuto, {"RPCSS"});
     spooler.displayName = "Print Spooler";
     spooler.binaryPath = "C:\\windows\\system32\\spoolsv.exe";
+    // About what a spooler with a few printers takes to close its queues and to load
+    // its drivers and monitors again.
+    spooler.stopTimeMs = 1500;
+    spooler.startTimeMs = 1000;
 
     // A demand-start service that needs the spooler: stopped on a fresh machine,
     // so it does not hold the spooler up.
     Service& fax = s.Add("Fax", kServiceStopped, kStartDemand, {"Spooler"});
     fax.displayName = "Fax";
     fax.binaryPath = "C:\\windows\\system32\\fxssvc.exe";
+    fax.stopTimeMs = 500;
+    fax.startTimeMs = 500;
 }
 
-bool SvcIsNt(const Machine& m) { return m.system.version.dwPlatformId == 2; }
+bool SvcIsNt(const Machine& m) { return m.system.IsNT(); }
 
 // Access checks grant administrator rights only through an enabled Administrators
 // group: the filtered token of a non-elevated administrator holds it for deny only.

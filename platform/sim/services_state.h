@@ -16,6 +16,8 @@ struct Machine;
 
 // Service states and start types with their documented values.
 constexpr uint32_t kServiceStopped = 1;
+constexpr uint32_t kServiceStartPending = 2;
+constexpr uint32_t kServiceStopPending = 3;
 constexpr uint32_t kServiceRunning = 4;
 constexpr uint32_t kServicePaused = 7;
 constexpr uint32_t kStartBoot = 0;
@@ -31,9 +33,16 @@ struct Service {
     std::string binaryPath;
     uint32_t type = kServiceOwnProcess;
     uint32_t startType = kStartDemand;
-    // kServiceStopped, kServiceRunning or kServicePaused. State changes are
-    // immediate: a stop or start request completes before its call returns.
+    // kServiceStopped, kServiceRunning, kServicePaused, or one of the two pending
+    // states on the way: a stop request leaves the service stop-pending for stopTimeMs
+    // and a start request start-pending for startTimeMs of the machine's clock.
     uint32_t state = kServiceStopped;
+    // Tick count at which a pending state becomes stopped or running.
+    uint64_t settlesAt = 0;
+    // How long the service takes to stop and to start, in milliseconds; 0 changes
+    // the state within the request.
+    uint32_t stopTimeMs = 0;
+    uint32_t startTimeMs = 0;
     // Whether the service takes the stop control (a service that does not
     // answers ControlService with 1052).
     bool acceptsStop = true;
@@ -51,6 +60,18 @@ struct ServicesState {
     // OpenSCManagerA calls the program made, answered or not (on 9x none is); program
     // state, not saved.
     int managerOpenCalls = 0;
+    // The machine's virtual clock, which pending states are measured on (set by the
+    // machine that holds this state; without one the clock stands at 0).
+    const uint64_t* clock = nullptr;
+
+    uint64_t Now() const { return clock ? *clock : 0; }
+    // The state of a service now: a pending state whose time has passed is final.
+    uint32_t StateOf(const Service& s) const;
+    // Makes the pending states whose time has passed final (and lets services marked
+    // for deletion go when that stopped them).
+    void Settle();
+    // Puts a service into a pending state that settles after ms milliseconds.
+    void BeginPending(Service& s, uint32_t pendingState, uint32_t ms);
 
     // --- Builders and queries for tests and other areas. ---
 
@@ -59,9 +80,10 @@ struct ServicesState {
                  std::vector<std::string> dependencies = {});
     Service* Find(const std::string& name);
     const Service* Find(const std::string& name) const;
-    bool Exists(const std::string& name) const { return Find(name) != nullptr; }
+    // False too for a service that its stop has let go (marked for deletion, no handle).
+    bool Exists(const std::string& name) const;
     bool IsRunning(const std::string& name) const;
-    // Sets the state of an existing service (a stopped service that is marked
+    // Sets the state of an existing service at once (a stopped service that is marked
     // for deletion and has no open handle goes).
     void SetState(const std::string& name, uint32_t state);
     // Removes the services that are marked for deletion, stopped and no longer open.

@@ -1,5 +1,6 @@
 #include "spooler_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -11,6 +12,9 @@ namespace {
 
 const char* const kPrintKey = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print";
 constexpr uint32_t kRegSz = 1, kRegBinary = 3, kRegDword = 4;
+// JOB_STATUS_* and PRINTER_STATUS_* bits the queues act on.
+constexpr uint32_t kJobPaused = 0x01, kJobSpooling = 0x08, kJobPrinting = 0x10;
+constexpr uint32_t kPrinterPaused = 0x01, kPrinterPendingDeletion = 0x04;
 
 // The environments the spooler knows, in their canonical spelling, with the
 // directory names it uses for them.
@@ -84,6 +88,12 @@ uint32_t SpoolerState::AddJob(const std::string& printerFullName, const std::str
     job.status = status;
     p->jobs.push_back(job);
     return job.id;
+}
+
+PrintJob* SpoolerState::FindJob(Printer& printer, uint32_t id) {
+    for (auto& job : printer.jobs)
+        if (job.id == id) return &job;
+    return nullptr;
 }
 
 Printer& SpoolerState::AddNetworkPrinter(const std::string& server, const std::string& name,
@@ -178,6 +188,72 @@ void RemovePrinter(Machine& m, const std::string& fullName) {
     else
         m.registry.DeleteTree(PrinterKeyPath(p->name));
     m.spooler.printers.erase(fullName);
+}
+
+uint32_t AddPrintingJob(Machine& m, const std::string& printerFullName, const std::string& document,
+                        uint32_t printTime) {
+    RunPrintQueues(m);
+    uint32_t id = m.spooler.AddJob(printerFullName, document, kJobPrinting);
+    PrintJob& job = m.spooler.FindPrinter(printerFullName)->jobs.back();
+    job.printTime = printTime;
+    job.printStart = m.system.tickCount;
+    return id;
+}
+
+namespace {
+
+bool Finished(const PrintJob& job, uint64_t now) {
+    return (job.status & kJobPrinting) && job.printTime > 0 && job.printStart &&
+           *job.printStart + job.printTime <= now;
+}
+
+// One printer's queue up to now: the job at the head prints; when it is done the next
+// one that can print starts where it ended.
+void RunQueue(Printer& p, uint64_t now) {
+    for (;;) {
+        auto printing = std::find_if(p.jobs.begin(), p.jobs.end(),
+                                     [](const PrintJob& j) { return (j.status & kJobPrinting) != 0; });
+        if (printing != p.jobs.end()) {
+            if (!printing->printStart) printing->printStart = now;
+            if (!Finished(*printing, now)) return;
+            uint64_t ended = *printing->printStart + printing->printTime;
+            p.jobs.erase(printing);
+            if (p.status & kPrinterPaused) return;
+            auto next = std::find_if(p.jobs.begin(), p.jobs.end(), [](const PrintJob& j) {
+                return !(j.status & (kJobPaused | kJobSpooling)) && j.printTime > 0;
+            });
+            if (next == p.jobs.end()) return;
+            next->status |= kJobPrinting;
+            next->printStart = ended;
+            continue;
+        }
+        if (p.status & kPrinterPaused) return;
+        // The first job ready to print starts now when it has a print time; one without
+        // keeps the queue waiting.
+        auto ready = std::find_if(p.jobs.begin(), p.jobs.end(),
+                                  [](const PrintJob& j) { return !(j.status & (kJobPaused | kJobSpooling)); });
+        if (ready == p.jobs.end() || ready->printTime == 0) return;
+        ready->status |= kJobPrinting;
+        ready->printStart = now;
+    }
+}
+
+}  // namespace
+
+void RunPrintQueues(Machine& m) {
+    uint64_t now = m.system.tickCount;
+    std::vector<std::string> gone;
+    for (auto& kv : m.spooler.printers) {
+        RunQueue(kv.second, now);
+        if ((kv.second.status & kPrinterPendingDeletion) && kv.second.jobs.empty()) gone.push_back(kv.first);
+    }
+    for (const auto& name : gone) RemovePrinter(m, name);
+}
+
+void StartPrintingJobs(Machine& m) {
+    for (auto& kv : m.spooler.printers)
+        for (auto& job : kv.second.jobs)
+            if ((job.status & kJobPrinting) && !job.printStart) job.printStart = m.system.tickCount;
 }
 
 void SetPrinterData(Machine& m, const std::string& printerFullName, const std::string& valueName, uint32_t type,
@@ -333,7 +409,7 @@ bool SpoolerAvailable(const Machine& m) {
     return !SplIsNt(m) || m.services.IsRunning("Spooler");
 }
 
-bool SplIsNt(const Machine& m) { return m.system.version.dwPlatformId == 2; }
+bool SplIsNt(const Machine& m) { return m.system.IsNT(); }
 bool SplIsAdministrator(const Machine& m) { return !SplIsNt(m) || SvcIsAdministrator(m); }
 std::string SplSystemDirectory(const Machine& m) { return m.system.systemDir; }
 std::string SplComputerName(const Machine& m) { return m.system.computerName; }
@@ -385,6 +461,8 @@ nlohmann::json PrinterToJson(const Printer& p) {
                             {"datatype", job.datatype}, {"status", job.status}, {"pages", job.pages},
                             {"priority", job.priority}};
         if (!job.machine.empty()) o["machine"] = job.machine;
+        if (job.printTime) o["printTime"] = job.printTime;
+        if (job.printStart) o["printStart"] = *job.printStart;
         jobs.push_back(o);
     }
     j["jobs"] = jobs;
@@ -427,6 +505,8 @@ void PrinterFromJson(const nlohmann::json& o, Printer& p) {
             Take(jj, "status", job.status);
             Take(jj, "pages", job.pages);
             Take(jj, "priority", job.priority);
+            Take(jj, "printTime", job.printTime);
+            if (jj.contains("printStart")) job.printStart = jj.at("printStart").get<uint64_t>();
             p.jobs.push_back(job);
         }
     }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ struct PrintJob {
     uint32_t status = 0;  // JOB_STATUS_* bits
     uint32_t pages = 1;
     uint32_t priority = 1;
+    // How long the job prints on the virtual clock once it prints (JOB_STATUS_PRINTING);
+    // 0: it does not finish by itself (the device never takes the last page), and a
+    // waiting job of 0 never starts. A job that is printing leaves the queue when its
+    // time is over, cancelled or not; until then it cannot be purged.
+    uint32_t printTime = 0;
+    // Tick count at which it began to print; none until it prints (a machine file's
+    // printing job without one began when the machine was loaded).
+    std::optional<uint64_t> printStart;
+    // Bytes written through WritePrinter (program state, not saved).
+    uint64_t size = 0;
 };
 
 // A typed value of printer data.
@@ -64,7 +75,9 @@ struct Printer {
     uint32_t attributes = 0;
     uint32_t priority = 1;
     uint32_t defaultPriority = 0;
-    uint32_t status = 0;  // PRINTER_STATUS_* bits
+    // PRINTER_STATUS_* bits. PENDING_DELETION: DeletePrinter found jobs to process; the
+    // printer takes no new job and goes with its last job.
+    uint32_t status = 0;
     std::vector<PrintJob> jobs;
     // Printer data of a connection, by value name.
     std::map<std::string, PrinterDataValue, CiLess> connectionData;
@@ -131,6 +144,7 @@ struct SpoolerState {
     // Queues a job and returns its id.
     uint32_t AddJob(const std::string& printerFullName, const std::string& document = "Document",
                     uint32_t status = 0);
+    PrintJob* FindJob(Printer& printer, uint32_t id);
     // A printer on another server that AddPrinterConnectionA can reach.
     Printer& AddNetworkPrinter(const std::string& server, const std::string& name, const std::string& driver);
     void SetAnswering(bool on) { answering = on; }
@@ -150,6 +164,16 @@ Printer& AddPrinter(Machine& m, const std::string& name, const std::string& driv
                     uint32_t attributes = 0);
 Printer& AddConnection(Machine& m, const std::string& server, const std::string& name, const std::string& driver);
 void RemovePrinter(Machine& m, const std::string& fullName);
+// Queues a job that is printing now and takes printTime ms of the virtual clock.
+uint32_t AddPrintingJob(Machine& m, const std::string& printerFullName, const std::string& document,
+                        uint32_t printTime);
+// Brings the queues up to the virtual clock: printing jobs whose time is over leave the
+// queue, the next waiting job with a print time starts on a printer that is not paused,
+// and a printer pending deletion goes once its queue is empty. Every spooler call runs
+// it first.
+void RunPrintQueues(Machine& m);
+// Printing jobs of a loaded machine file that name no start began now.
+void StartPrintingJobs(Machine& m);
 void SetPrinterData(Machine& m, const std::string& printerFullName, const std::string& valueName, uint32_t type,
                     const std::string& bytes);
 void SetPrinterDataString(Machine& m, const std::string& printerFullName, const std::string& valueName,

@@ -340,7 +340,7 @@ void OldMachineMemory(MemoryFigures& m, uint64_t ram) {
 
 void DefaultPath(SystemState& s) {
     s.path = {s.systemDir, s.windowsDir};
-    if (s.version.dwPlatformId == 2 && s.version.dwMajorVersion >= 5) s.path.push_back(s.systemDir + "\\Wbem");
+    if (s.NtAtLeast(5)) s.path.push_back(s.systemDir + "\\Wbem");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/basedlg.h"
+#include "ui/basedlg.h"
 #include "resources/resource.h"
 #include "support/conformance.h"
 
@@ -110,7 +110,7 @@ TEST_F(Dialogs, ModalTemplatesOpenAndClose) {
                                       reinterpret_cast<LPARAM>(&opener)));
         EXPECT_TRUE(opener.opened);
         EXPECT_TRUE(opener.missing.empty());
-        EXPECT_FALSE(IsWindow(opener.m_hWnd));
+        EXPECT_FALSE(IsWindow(opener.Window()));
     }
     // The main window, of the program's copy of the dialog class.
     Opener main;
@@ -151,10 +151,10 @@ TEST_F(Dialogs, ControlsAnswerAsTheDialogsExpect) {
     ASSERT_NE(nullptr, d);
     ExpectLayout(d, {{IDC_EXTRA_LIST, 7, 20, 228, 120}, {IDC_CAT_DIRECTORIES, 247, 154, 83, 11}});
     EXPECT_EQ(MAKELONG(IDOK, DC_HASDEFID), SendMessageA(d, DM_GETDEFID, 0, 0));
-    SetLastError(0);
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(nullptr, GetDlgItem(d, 4711));
     // Windows reports the missing control; Wine leaves the last error alone.
-    EXPECT_EQ(RunningUnderWine() ? 0u : static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND), GetLastError());
+    EXPECT_EQ(RunningUnderWine() ? DWORD(0xdeadbeef) : static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND), GetLastError());
 
     // The category buttons are one radio group.
     EXPECT_TRUE(CheckRadioButton(d, IDC_CAT_DELETEINI, IDC_CAT_DIRECTORIES, IDC_CAT_DELETEINI));

@@ -2,7 +2,7 @@
 // to a directory that exists.
 #include <string>
 
-#include "app/dirresolver.h"
+#include "core/dirresolver.h"
 #include "support/conformance.h"
 
 namespace {

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/flavour.h"
-#include "app/loadingdlg.h"
+#include "core/flavour.h"
+#include "core/switches.h"
+#include "core/version.h"
 #include "printers/inventory.h"
 #include "support/conformance.h"
 
@@ -91,9 +92,8 @@ TEST_F(InventoryTest, FindsAFamilyPrinterAndAForeignOne) {
     ClosePrinter(family);
     ClosePrinter(foreign);
 
-    CLoadingDlg dialog;
     InstalledPrinterList list;
-    UINT count = dialog.BuildListOfInstalledPrinters(list);
+    UINT count = BuildListOfInstalledPrinters(list, COSVersion(), CSwitchList(GetCommandLineA()));
     EXPECT_GE(count, 2u);
     EXPECT_EQ(count, list.size()) << "every printer that opens has its level-2 data";
 

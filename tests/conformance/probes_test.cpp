@@ -1,7 +1,8 @@
 // The environment probes against the system: the version record and its codes, the
 // administrator check on the system's own token, and a spooler stop and start as the
 // service manager reports them.
-#include "app/osversion.h"
+#include "core/spooler.h"
+#include "core/version.h"
 #include "support/conformance.h"
 
 namespace {

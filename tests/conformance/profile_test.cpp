@@ -204,4 +204,65 @@ TEST_F(ProfileTest, BareNameMeansTheWindowsDirectory) {
     EXPECT_EQ(Items(path, b), Items(viaProfile, c));
 }
 
+// WIN.INI on NT: the sections "windows", "Devices" and "PrinterPorts" are values of the
+// user's keys of those names under "Software\Microsoft\Windows NT\CurrentVersion",
+// reached with and without the file name; the other sections stay in the file. The
+// test's entries are its own (the default printer, "device", is left alone) and go at
+// the end.
+TEST_F(ProfileTest, WinIniKeepsThePrinterSectionsInTheUsersRegistry) {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    ASSERT_TRUE(GetVersionExA(&version));
+    if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) GTEST_SKIP() << "only NT maps WIN.INI";
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+    const std::string winIni = std::string(windows) + "\\win.ini";
+    const char kEntry[] = "VuinstConformanceEntry";
+    struct {
+        const char *section, *subkey, *value;
+        bool withFileName;
+    } const cases[] = {
+        {"windows", "Windows", "vuinst,1", false},
+        {"Devices", "Devices", "winspool,Ne09:", true},
+        {"PrinterPorts", "PrinterPorts", "winspool,Ne09:,15,45", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        ASSERT_TRUE(c.withFileName ? WritePrivateProfileStringA(c.section, kEntry, c.value, "win.ini")
+                                   : WriteProfileStringA(c.section, kEntry, c.value));
+        WriteProfileStringA(nullptr, nullptr, nullptr);
+        const std::string keyPath = std::string("Software\\Microsoft\\Windows NT\\CurrentVersion\\") + c.subkey;
+        HKEY key = nullptr;
+        char stored[64] = "";
+        DWORD size = sizeof stored, type = 0;
+        LONG rc = RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key);
+        if (rc == ERROR_SUCCESS) {
+            rc = RegQueryValueExA(key, kEntry, nullptr, &type, reinterpret_cast<LPBYTE>(stored), &size);
+            RegCloseKey(key);
+        }
+        EXPECT_EQ(ERROR_SUCCESS, rc);
+        EXPECT_EQ(DWORD(REG_SZ), type);
+        EXPECT_STREQ(c.value, stored);
+        EXPECT_EQ(std::string::npos, Read(winIni).find(kEntry)) << "not in the file";
+        // Read back through both calls.
+        char value[64] = "";
+        GetProfileStringA(c.section, kEntry, "", value, sizeof value);
+        EXPECT_STREQ(c.value, value);
+        value[0] = 0;
+        GetPrivateProfileStringA(c.section, kEntry, "", value, sizeof value, "win.ini");
+        EXPECT_STREQ(c.value, value);
+
+        ASSERT_TRUE(WriteProfileStringA(c.section, kEntry, nullptr));
+        GetProfileStringA(c.section, kEntry, "gone", value, sizeof value);
+        EXPECT_STREQ("gone", value);
+    }
+    // Any other section is in the file.
+    ASSERT_TRUE(WriteProfileStringA("VuinstConformance", kEntry, "1"));
+    WriteProfileStringA(nullptr, nullptr, nullptr);
+    EXPECT_NE(std::string::npos, Read(winIni).find(kEntry));
+    WriteProfileStringA("VuinstConformance", nullptr, nullptr);
+    WriteProfileStringA(nullptr, nullptr, nullptr);
+    EXPECT_EQ(std::string::npos, Read(winIni).find("VuinstConformance"));
+}
+
 }  // namespace

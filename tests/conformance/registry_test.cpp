@@ -443,4 +443,63 @@ TEST_F(RegistryTest, ThirtyTwoBitViewIsSeparate) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, base));
 }
 
+// Since Windows 2000 HKEY_CLASSES_ROOT merges the user's classes (HKCU\Software\Classes)
+// with the machine's (HKLM\Software\Classes): a key of both shows the user's values and
+// the subkeys of both; a key only the user has is there too. The test's class key is its
+// own and goes at the end.
+TEST_F(RegistryTest, ClassesRootMergesTheUsersAndTheMachinesClasses) {
+    const char kClass[] = ".vuinstconformance";
+    const std::string user = std::string("Software\\Classes\\") + kClass;
+    const std::string userOnly = std::string("Software\\Classes\\") + kClass + "user";
+    auto setDefault = [](HKEY root, const std::string& path, const char* text) {
+        HKEY k = nullptr;
+        LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(std::strlen(text) + 1));
+        RegCloseKey(k);
+        return rc;
+    };
+    ASSERT_EQ(ERROR_SUCCESS, setDefault(HKEY_CURRENT_USER, user, "user"));
+    ASSERT_EQ(ERROR_SUCCESS, setDefault(HKEY_CURRENT_USER, user + "\\UserSub", "u"));
+    ASSERT_EQ(ERROR_SUCCESS, setDefault(HKEY_CURRENT_USER, userOnly, "only"));
+    // The machine's side needs an administrator.
+    const bool machine = setDefault(HKEY_LOCAL_MACHINE, user, "machine") == ERROR_SUCCESS &&
+                         setDefault(HKEY_LOCAL_MACHINE, user + "\\MachineSub", "m") == ERROR_SUCCESS;
+
+    // Wine's HKEY_CLASSES_ROOT is the machine's classes alone: the user's do not show.
+    const bool merged = !RunningUnderWine();
+    char value[32] = "";
+    LONG size = sizeof value;
+    LONG rc = RegQueryValueA(HKEY_CLASSES_ROOT, kClass, value, &size);
+    if (merged || machine) {
+        EXPECT_EQ(ERROR_SUCCESS, rc);
+        EXPECT_STREQ(merged ? "user" : "machine", value);
+    }
+    size = sizeof value;
+    rc = RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(kClass) + "user").c_str(), value, &size);
+    EXPECT_EQ(merged ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND, rc);
+    if (merged) {
+        EXPECT_STREQ("only", value);
+    }
+    HKEY k = nullptr;
+    if (merged || machine) {
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, kClass, 0, KEY_READ, &k));
+        std::vector<std::string> names;
+        char name[64];
+        for (DWORD i = 0; RegEnumKeyA(k, i, name, sizeof name) == ERROR_SUCCESS; ++i) names.push_back(name);
+        RegCloseKey(k);
+        const std::vector<std::string> both = {"MachineSub", "UserSub"}, userSide = {"UserSub"},
+                                       machineSide = {"MachineSub"};
+        EXPECT_EQ(!merged ? machineSide : machine ? both : userSide, names);
+    }
+
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        RegDeleteKeyA(root, (user + "\\UserSub").c_str());
+        RegDeleteKeyA(root, (user + "\\MachineSub").c_str());
+        RegDeleteKeyA(root, user.c_str());
+        RegDeleteKeyA(root, userOnly.c_str());
+    }
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, kClass, 0, KEY_READ, &k));
+}
+
 }  // namespace

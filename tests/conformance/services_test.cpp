@@ -1,8 +1,10 @@
 // The service control manager as the program relies on it: opening the manager and
 // the "Spooler" service, its status, the errors for missing services and missing
-// rights, and the life of a deleted service. The spooler itself is never stopped; the
-// deletion test uses a service of its own that it never starts.
+// rights, the life of a deleted service, and a spooler stop and start observed through
+// the status. The deletion test uses a service of its own that it never starts; the
+// restart test leaves the spooler running.
 #include <string>
+#include <vector>
 
 #include "support/conformance.h"
 
@@ -20,6 +22,22 @@ protected:
         if (manager_) CloseServiceHandle(manager_);
         manager_ = OpenSCManagerA(nullptr, nullptr, access);
         return manager_;
+    }
+
+    // Polls the status while it is `state` (at most 30 s) and returns the state it
+    // then has; 0 when the status cannot be read.
+    static DWORD WaitWhile(SC_HANDLE service, DWORD state) {
+        SERVICE_STATUS status = {};
+        DWORD began = GetTickCount();
+        while (QueryServiceStatus(service, &status)) {
+            if (status.dwCurrentState != state || GetTickCount() - began > 30000) return status.dwCurrentState;
+            Sleep(50);
+        }
+        return 0;
+    }
+    static DWORD Queried(SC_HANDLE service) {
+        SERVICE_STATUS status = {};
+        return QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
     }
 
     SC_HANDLE manager_ = nullptr;
@@ -104,6 +122,58 @@ TEST_F(ServicesTest, AHandleAllowsOnlyTheRightsItWasOpenedWith) {
         EXPECT_FALSE(c.run(service_, &status)) << c.call;
         EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError()) << c.call;
     }
+}
+
+// A stop request returns while the spooler is still stopping; the status shows it
+// stop-pending, then stopped; a start asked for before the stop has ended is refused as
+// already running; a start passes start-pending on its way to running.
+TEST_F(ServicesTest, SpoolerStopAndStartAreSeenInTheStatus) {
+    if (!Manager(SC_MANAGER_ALL_ACCESS)) {
+        ASSERT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+        GTEST_SKIP() << "stopping the spooler needs an administrator";
+    }
+    service_ = OpenServiceA(manager_, "Spooler", SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
+    ASSERT_NE(nullptr, service_) << GetLastError();
+    // Wine's spooler service may not run yet (see above): start it first.
+    if (Queried(service_) == SERVICE_STOPPED) {
+        ASSERT_TRUE(StartServiceA(service_, 0, nullptr)) << GetLastError();
+    }
+    ASSERT_EQ(DWORD(SERVICE_RUNNING), WaitWhile(service_, SERVICE_START_PENDING));
+
+    SERVICE_STATUS status = {};
+    ASSERT_TRUE(ControlService(service_, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    // Wine agrees here; its spooler then stops within a few milliseconds.
+    EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), status.dwCurrentState);
+    EXPECT_EQ(0u, status.dwControlsAccepted & SERVICE_ACCEPT_STOP);
+    bool restarted = false;
+    if (Queried(service_) == SERVICE_STOP_PENDING) {
+        SetLastError(0xdead);
+        if (StartServiceA(service_, 0, nullptr)) {
+            // Possible only when the stop ended between the query and the start.
+            restarted = true;
+        } else {
+            EXPECT_EQ(DWORD(ERROR_SERVICE_ALREADY_RUNNING), GetLastError());
+        }
+    } else {
+        // Only Wine's stop is that quick; the simulated spooler takes its time.
+        EXPECT_FALSE(RunningOnHost());
+    }
+    if (!restarted) {
+        EXPECT_EQ(DWORD(SERVICE_STOPPED), WaitWhile(service_, SERVICE_STOP_PENDING));
+        ASSERT_TRUE(StartServiceA(service_, 0, nullptr)) << GetLastError();
+        const DWORD starting = Queried(service_);
+        if (RunningUnderWine()) {
+            // Wine's StartServiceA returns once its spooler reports running.
+            EXPECT_TRUE(starting == SERVICE_START_PENDING || starting == SERVICE_RUNNING) << starting;
+        } else {
+            EXPECT_EQ(DWORD(SERVICE_START_PENDING), starting);
+        }
+    }
+    EXPECT_FALSE(restarted && RunningOnHost());
+    EXPECT_EQ(DWORD(SERVICE_RUNNING), WaitWhile(service_, SERVICE_START_PENDING));
+    SetLastError(0xdead);
+    EXPECT_FALSE(StartServiceA(service_, 0, nullptr));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_ALREADY_RUNNING), GetLastError());
 }
 
 // A service of the test's own: created stopped, deleted while a handle is open, gone

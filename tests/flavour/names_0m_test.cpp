@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/flavour.h"
-#include "app/osversion.h"
+#include "core/flavour.h"
+#include "core/siblings.h"
 #include "platform/sim/machine.h"
+#include "platform/win.h"
 
 #if !defined(VUINST_FLAVOUR_0M)
 #error "this test is compiled as the 0M flavour"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/basedlg.h"
-#include "app/stringloader.h"
-#include "app/winutil.h"
+#include "ui/basedlg.h"
+#include "ui/stringloader.h"
+#include "ui/winutil.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
 #include "resources/resource.h"
@@ -54,7 +54,7 @@ struct Recorder : CBaseDlg {
     INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) override {
         messages.push_back(uMsg);
         if (uMsg == WM_INITDIALOG) {
-            handleSeenAtInit = m_hWnd;
+            handleSeenAtInit = Window();
             slotAtInit = GetWindowLongPtrA(hDlg, DWLP_USER);
             return TRUE;
         }
@@ -68,7 +68,7 @@ struct Recorder : CBaseDlg {
 
 TEST_F(Framework, CommonProcedureHandsMessagesToTheObjectFromInitDialogOn) {
     Recorder dialog;
-    EXPECT_EQ(nullptr, dialog.m_hWnd);
+    EXPECT_EQ(nullptr, dialog.Window());
     vsim::Ui().Then([] { return vsim::PressEscape(vsim::FindDialog("#114")); });
     INT_PTR result = DialogBoxParamA(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr, CommonDialogProc,
                                      reinterpret_cast<LPARAM>(&dialog));
@@ -77,8 +77,38 @@ TEST_F(Framework, CommonProcedureHandsMessagesToTheObjectFromInitDialogOn) {
     // WM_SETFONT came first and found no object.
     EXPECT_EQ(static_cast<UINT>(WM_INITDIALOG), dialog.messages.front());
     EXPECT_NE(nullptr, dialog.handleSeenAtInit);
-    EXPECT_EQ(dialog.handleSeenAtInit, dialog.m_hWnd);
+    EXPECT_EQ(dialog.handleSeenAtInit, dialog.Window());
     EXPECT_EQ(reinterpret_cast<LONG_PTR>(&dialog), dialog.slotAtInit);
+}
+
+// The object creates its dialogs itself, modal and modeless, with itself as the
+// object the common procedure finds.
+struct SelfCreating : Recorder {
+    using CBaseDlg::CreateModeless;
+    using CBaseDlg::RunModal;
+};
+
+TEST_F(Framework, DialogObjectCreatesItsOwnModalAndModelessDialogs) {
+    SelfCreating modal;
+    vsim::Ui().Then([] { return vsim::PressEscape(vsim::FindDialog("#114")); });
+    EXPECT_EQ(42, modal.RunModal(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr));
+    ASSERT_FALSE(modal.messages.empty());
+    EXPECT_EQ(static_cast<UINT>(WM_INITDIALOG), modal.messages.front());
+    EXPECT_NE(nullptr, modal.Window());
+    EXPECT_FALSE(IsWindow(modal.Window())) << "the modal dialog is gone when it returns";
+
+    SelfCreating modeless;
+    HWND d = modeless.CreateModeless(Program(), MAKEINTRESOURCEA(IDD_LOADING), nullptr);
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(d, modeless.Window());
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(&modeless), modeless.slotAtInit);
+    DestroyWindow(d);
+
+    // A template that does not exist: nothing is created and the object has no window.
+    SelfCreating missing;
+    EXPECT_EQ(-1, missing.RunModal(Program(), "IDD_NOTHING", nullptr));
+    EXPECT_EQ(nullptr, missing.CreateModeless(Program(), "IDD_NOTHING", nullptr));
+    EXPECT_EQ(nullptr, missing.Window());
 }
 
 struct CommandCase {

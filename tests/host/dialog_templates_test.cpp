@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/basedlg.h"
+#include "ui/basedlg.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
 #include "resources/resource.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/dirresolver.h"
+#include "core/dirresolver.h"
 #include "platform/sim/machine.h"
 
 namespace {

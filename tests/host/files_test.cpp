@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
@@ -101,9 +103,92 @@ TEST_F(SimFiles, Win9xKeepsWinIniWritesInItsCacheUntilFlushed) {
 }
 
 TEST_F(SimFiles, NtWritesWinIniAtOnce) {
-    ASSERT_TRUE(WriteProfileStringA("windows", "device", "VLaser,winspool,Ne00:"));
-    EXPECT_NE(std::string::npos, fs->Read("C:\\windows\\win.ini").find("device=VLaser,winspool,Ne00:\r\n"));
+    ASSERT_TRUE(WriteProfileStringA("Mail", "MAPI", "0"));
+    EXPECT_NE(std::string::npos, fs->Read("C:\\windows\\win.ini").find("MAPI=0\r\n"));
     EXPECT_TRUE(fs->profileCache.empty());
+}
+
+// --- WIN.INI sections in the registry on NT -------------------------------------------
+
+const char kCurrentVersion[] = "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\";
+
+// On NT the "windows", "Devices" and "PrinterPorts" sections are values of the user's
+// keys of those names, reached with or without the file name "win.ini"; 9x and Win32s
+// keep them in the file.
+TEST_F(SimFiles, NtKeepsThePrinterSectionsOfWinIniInTheRegistry) {
+    struct Case {
+        const char* version;
+        bool mapped;
+    } const cases[] = {{"10", true}, {"XP", true}, {"NT4", true}, {"98", false}, {"Win32s", false}};
+    struct Entry {
+        const char *section, *key, *value, *subkey;
+    } const entries[] = {
+        {"windows", "device", "VLaser,winspool,Ne00:", "Windows"},
+        {"Devices", "VLaser", "winspool,Ne00:", "Devices"},
+        {"PrinterPorts", "VLaser", "winspool,Ne00:,15,45", "PrinterPorts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Use(vsim::FreshMachine(c.version));
+        vsim::Machine& m = vsim::Current();
+        const std::string winIni = m.system.windowsDir + "\\win.ini";
+        for (const auto& e : entries) {
+            SCOPED_TRACE(e.section);
+            ASSERT_TRUE(WriteProfileStringA(e.section, e.key, e.value));
+            WriteProfileStringA(nullptr, nullptr, nullptr);
+            std::string keyPath = std::string(kCurrentVersion) + e.subkey;
+            EXPECT_EQ(c.mapped, m.registry.HasValue(keyPath, e.key));
+            EXPECT_EQ(c.mapped ? e.value : "", m.registry.GetString(keyPath, e.key));
+            EXPECT_EQ(!c.mapped, fs->Read(winIni).find(std::string(e.key) + "=" + e.value) != std::string::npos);
+            // Read back both ways.
+            char value[64] = "";
+            EXPECT_EQ(std::strlen(e.value), GetProfileStringA(e.section, e.key, "", value, sizeof value));
+            EXPECT_STREQ(e.value, value);
+            value[0] = 0;
+            GetPrivateProfileStringA(e.section, e.key, "", value, sizeof value, "win.ini");
+            EXPECT_STREQ(e.value, value);
+        }
+        // The other sections stay in the file.
+        ASSERT_TRUE(WritePrivateProfileStringA("Vel", "k", "v", "WIN.INI"));
+        WriteProfileStringA(nullptr, nullptr, nullptr);
+        EXPECT_NE(std::string::npos, fs->Read(winIni).find("[Vel]\r\nk=v\r\n"));
+    }
+}
+
+TEST_F(SimFiles, MappedSectionsListDeleteAndReadAsStored) {
+    vsim::Machine& m = vsim::Current();
+    const std::string devices = std::string(kCurrentVersion) + "Devices";
+    m.registry.SetString(devices, "Office", " winspool,Ne01: ");
+    m.registry.SetString(devices, "VLaser", "\"winspool,Ne00:\"");
+    m.registry.SetDword(devices, "NotText", 7);
+    char buffer[128];
+    // Values come as stored: blanks and quotes stay; a value that is not text is no entry.
+    GetProfileStringA("Devices", "Office", "", buffer, sizeof buffer);
+    EXPECT_STREQ(" winspool,Ne01: ", buffer);
+    GetProfileStringA("Devices", "VLaser", "", buffer, sizeof buffer);
+    EXPECT_STREQ("\"winspool,Ne00:\"", buffer);
+    GetProfileStringA("Devices", "NotText", "none", buffer, sizeof buffer);
+    EXPECT_STREQ("none", buffer);
+    const std::string z(1, '\0');
+    DWORD n = GetProfileStringA("devices", nullptr, "", buffer, sizeof buffer);
+    EXPECT_EQ("Office" + z + "VLaser" + z + z, std::string(buffer, n + 1));
+    n = GetPrivateProfileSectionA("Devices", buffer, sizeof buffer, "win.ini");
+    EXPECT_EQ("Office= winspool,Ne01: " + z + "VLaser=\"winspool,Ne00:\"" + z + z, std::string(buffer, n + 1));
+    // The section names: the file's, then the mapped ones.
+    n = GetProfileStringA(nullptr, nullptr, "", buffer, sizeof buffer);
+    std::vector<std::string> names;
+    for (const char* p = buffer; *p; p += std::strlen(p) + 1) names.push_back(p);
+    EXPECT_EQ((std::vector<std::string>{"fonts", "extensions", "mci extensions", "files", "Mail", "windows",
+                                        "Devices", "PrinterPorts"}),
+              names);
+
+    ASSERT_TRUE(WriteProfileStringA("Devices", "Office", nullptr));
+    EXPECT_FALSE(m.registry.HasValue(devices, "Office"));
+    ASSERT_TRUE(WriteProfileStringA("Devices", nullptr, nullptr));
+    EXPECT_TRUE(m.registry.ValueNames(devices).empty());
+    EXPECT_TRUE(m.registry.Exists(devices));
+    GetProfileStringA("Devices", nullptr, "empty", buffer, sizeof buffer);
+    EXPECT_STREQ("empty", buffer);
 }
 
 TEST_F(SimFiles, ProfileFileNames) {

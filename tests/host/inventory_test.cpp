@@ -9,45 +9,45 @@
 #include <string>
 #include <vector>
 
-#include "app/flavour.h"
+#include "core/flavour.h"
 #include "app/loadingdlg.h"
 #include "app/startup.h"
+#include "core/switches.h"
+#include "core/version.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
 #include "printers/inventory.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
+#include "support/sim_fixtures.h"
 
 namespace {
-
-const char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
 
 class Inventory : public ::testing::Test {
 protected:
     void SetUp() override { Use("10"); }
 
-    void Use(const std::string& version) { vsim::Install(vsim::FreshMachine(version)); }
+    void Use(const std::string& version) { fixtures::UseMachine(version); }
     vsim::Machine& M() { return vsim::Current(); }
 
     // A local printer with its driver; kinds: "family" (marker), "foreign", or the name
     // of the printer it is an alias of.
     vsim::Printer& Printer(const std::string& name, const std::string& driver, const std::string& kind = "family") {
-        std::string env = vsim::NativeEnvironment(M());
-        if (!M().spooler.FindDriver(env, driver)) vsim::AddDriver(M(), env, driver, kDriverPath);
-        vsim::Printer& p = vsim::AddPrinter(M(), name, driver);
-        if (kind == "family")
-            vsim::SetPrinterDataString(M(), name, flavour::kFamilyMarker, "1");
-        else if (kind != "foreign")
-            vsim::SetPrinterDataString(M(), name, kAliasValueName, kind);
-        return p;
+        return fixtures::AddTestPrinter(M(), name, driver, kind);
     }
 
     // Switches after the program path, as the user typed them.
     void Arguments(const std::string& arguments) { M().system.commandLine += " " + arguments; }
 
-    // The inventory as the loading dialog takes it (the object reads the command line
-    // and the version when it is built).
-    UINT Run() {
+    // The inventory as the loading dialog takes it: this run's version record and
+    // command line.
+    UINT Run(bool* spoolerSilent = nullptr) {
+        COSVersion version;
+        CSwitchList switches(GetCommandLineA());
+        return BuildListOfInstalledPrinters(list_, version, switches, spoolerSilent);
+    }
+    // Through the loading dialog, which tells the user when the spooler is silent.
+    UINT RunInDialog() {
         CLoadingDlg dialog;
         return dialog.BuildListOfInstalledPrinters(list_);
     }
@@ -98,8 +98,12 @@ TEST_F(Inventory, NoPrintersGivesAnEmptyListAndNoMessage) {
         Use("10");
         list_.assign(2, InstalledPrinter());
         SetLastError(staleError);
-        EXPECT_EQ(0u, Run());
+        bool silent = true;
+        EXPECT_EQ(0u, Run(&silent));
+        EXPECT_FALSE(silent);
         EXPECT_TRUE(list_.empty());
+        SetLastError(staleError);
+        EXPECT_EQ(0u, RunInDialog());
         EXPECT_TRUE(vsim::Ui().messageBoxes.empty());
     }
 }
@@ -118,7 +122,13 @@ TEST_F(Inventory, SpoolerThatDoesNotAnswerIsReportedOnce) {
         Printer("Velmora Laser", "Velmora Laser 5");
         c.breakSpooler(M());
         list_.assign(1, InstalledPrinter());
-        EXPECT_EQ(0u, Run());
+        bool silent = false;
+        EXPECT_EQ(0u, Run(&silent));
+        EXPECT_TRUE(silent);
+        EXPECT_TRUE(list_.empty());
+        EXPECT_TRUE(vsim::Ui().messageBoxes.empty()) << "the inventory itself tells nobody";
+        list_.assign(1, InstalledPrinter());
+        EXPECT_EQ(0u, RunInDialog());
         EXPECT_TRUE(list_.empty());
         ASSERT_EQ(1u, vsim::Ui().messageBoxes.size());
         const auto& box = vsim::Ui().messageBoxes[0];

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/flavour.h"
+#include "core/flavour.h"
 #include "app/loadingdlg.h"
 #include "platform/sim/machine.h"
 #include "support/fixtures.h"
+#include "support/sim_fixtures.h"
 #include "platform/win.h"
 #include "printers/inventory.h"
 #include "resources/resource.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
 // A sibling program of the family that closes when asked.
 const char kSiblingClass[] = "VLMInstallClass__";
 
@@ -45,12 +45,12 @@ protected:
     // A program start on a fresh machine of that version.
     void Start(const std::string& version) {
         // The program starts them at 0 once.
-        g_nLoadingTickGuard = g_nStopWaitCount = g_nStartWaitCount = g_nInventoryAttempts = 0;
+        ResetGlobals();
         dialog_.reset();
         database_ = CUninstallDatabase();
         trace_.clear();
         observedTicks_ = 0;
-        vsim::Install(vsim::FreshMachine(version));
+        fixtures::UseMachine(version);
         // The entry point registers the common controls before any dialog shows.
         InitCommonControls();
         sibling_ = M().windows.AddOtherWindow(kSiblingClass, "Velmora installer");
@@ -64,12 +64,7 @@ protected:
         std::string dir = M().system.ProgramDir();
         return dir.substr(0, dir.size() - 1);
     }
-    void FamilyPrinter(const std::string& name) {
-        std::string env = vsim::NativeEnvironment(M());
-        if (!M().spooler.FindDriver(env, "Velmora Laser 5")) vsim::AddDriver(M(), env, "Velmora Laser 5", kDriverPath);
-        vsim::AddPrinter(M(), name, "Velmora Laser 5");
-        vsim::SetPrinterDataString(M(), name, flavour::kFamilyMarker, "1");
-    }
+    void FamilyPrinter(const std::string& name) { fixtures::AddTestPrinter(M(), name); }
 
     // A step of the scripted user that records the machine after every tick until
     // `when` holds, then does `act` and hands over to the next step. Without `when`
@@ -92,7 +87,7 @@ protected:
         return result;
     }
 
-    HWND Dialog() const { return dialog_->m_hWnd; }
+    HWND Dialog() const { return dialog_->Window(); }
     std::vector<vsim::TimerEvent> TimerEvents() const {
         return vsim::Ui().TimerEventsOf(reinterpret_cast<uintptr_t>(Dialog()), IDT_LOADING);
     }
@@ -160,6 +155,11 @@ protected:
 
 // The states of a whole run: nine ticks after the stop request, four after the start.
 const char kWholeRun[] = "1 2 3x9 4 5x4 6 7 8 9 10 11";
+// A run repeated after an empty first inventory. Its one-tick wait (400 ms) is shorter
+// than the spooler's stop (1.5 s), so the start tick waits out the rest of the stop; the
+// next tick is then due at once and runs before the observer (a step of the scripted
+// user, taken only when no timer is due) looks again: states 5 and 6 are seen as one.
+const char kRepeatedRun[] = "1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 6 7 8 9 10 11";
 
 // --- Whole runs ---------------------------------------------------------------------
 
@@ -181,8 +181,9 @@ TEST_F(Loading, PreparesTheMachineInOrderOneStepPerTick) {
     } rows[] = {
         {1, true, true, 0, false, 0},    // administrator check
         {2, false, true, 0, false, 0},   // siblings closed
-        {3, false, false, 0, false, 0},  // spooler stopped
-        {5, false, true, 0, false, 0},   // spooler started
+        {3, false, false, 0, false, 0},  // spooler stopping
+        {5, false, false, 0, false, 0},  // spooler starting
+        {6, false, true, 0, false, 0},   // spooler up before the scripts are searched
         {7, false, true, 1, false, 0},   // scripts found
         {8, false, true, 1, true, 0},    // scripts read
         {10, false, true, 1, true, 1},   // printers listed
@@ -197,12 +198,14 @@ TEST_F(Loading, PreparesTheMachineInOrderOneStepPerTick) {
         EXPECT_EQ(r.profiles, s->profiles > 0);
         EXPECT_EQ(r.printers, s->printers);
     }
-    // The spooler stays stopped through the whole first wait.
+    // The spooler stays stopped through the whole first wait, and its stop has ended
+    // when the start is asked for.
     for (const auto& s : trace_) {
         if (s.state == LOAD_WAIT_STOPPED || s.state == LOAD_START_SPOOLER) {
             EXPECT_FALSE(s.spoolerRunning);
         }
     }
+    EXPECT_LT(M().services.Find("Spooler")->stopTimeMs, 9 * 400u);
 
     // 400 ms a tick: the spooler gets 4 s from its stop to its start request.
     for (size_t i = 1; i < trace_.size(); ++i) EXPECT_EQ(400u, trace_[i].time - trace_[i - 1].time) << i;
@@ -358,7 +361,9 @@ TEST_F(Loading, StopQuestionDuringTheSpoolerWait) {
             // is started again before the dialog ends.
             EXPECT_EQ(c.atState, dialog_->State());
             EXPECT_FALSE(trace_.back().spoolerRunning) << "stopped when the question came";
-            EXPECT_TRUE(M().services.IsRunning("Spooler"));
+            // Started: running, or still starting when the dialog has ended.
+            uint32_t state = M().services.StateOf(*M().services.Find("Spooler"));
+            EXPECT_TRUE(state == vsim::kServiceRunning || state == vsim::kServiceStartPending) << state;
             if (!c.repeated) {
                 EXPECT_TRUE(database_.profiles.empty());
             }
@@ -410,7 +415,7 @@ TEST_F(Loading, EmptyFirstInventoryRepeatsTheSequenceOnce) {
     Watch([this] { return g_nInventoryAttempts == 1; }, [this] { FamilyPrinter("Velmora Laser"); });
     Watch();
     EXPECT_EQ(1, Run());
-    EXPECT_EQ("1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 5 6 7 8 9 10 11", States());
+    EXPECT_EQ(kRepeatedRun, States());
     EXPECT_EQ(2, g_nInventoryAttempts);
     EXPECT_EQ(1u, database_.printers.size());
     EXPECT_TRUE(Messages().empty());
@@ -419,11 +424,19 @@ TEST_F(Loading, EmptyFirstInventoryRepeatsTheSequenceOnce) {
     const Snapshot* again = After(LOAD_CLOSE_SIBLINGS, 1);
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(5 + 10, again->pos);
-    // The repetition stops and starts the spooler again, with one-tick waits, and reads
-    // the same script into the same list and database without doubling anything.
+    // The repetition stops and starts the spooler again, with one-tick waits: the start
+    // waits for the stop to end (the start tick takes what the stop needed beyond its
+    // one tick), and the spooler is up for the inventory. It reads the same script into
+    // the same list and database without doubling anything.
     size_t first = size_t(again - trace_.data());
-    EXPECT_FALSE(trace_[first + 2].spoolerRunning);
-    EXPECT_TRUE(trace_[first + 4].spoolerRunning);
+    const Snapshot* stopping = After(LOAD_WAIT_STOPPED, first);
+    const Snapshot* waited = After(LOAD_START_SPOOLER, first);
+    const Snapshot* searched = After(LOAD_READ_SCRIPTS, first);
+    ASSERT_TRUE(stopping && waited && searched);
+    EXPECT_FALSE(stopping->spoolerRunning);
+    EXPECT_FALSE(waited->spoolerRunning);
+    EXPECT_GE(searched->time - waited->time, uint64_t(M().services.Find("Spooler")->stopTimeMs));
+    EXPECT_TRUE(After(LOAD_FINISH, first)->spoolerRunning);
     EXPECT_EQ(1u, trace_.back().scripts);
     EXPECT_EQ(After(LOAD_PRINTERS)->profiles, trace_.back().profiles);
 }
@@ -447,7 +460,7 @@ TEST_F(Loading, InventoryThatFailsHalfwayIsRebuiltOnTheRepetition) {
           });
     Watch();
     EXPECT_EQ(1, Run());
-    EXPECT_EQ("1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 5 6 7 8 9 10 11", States());
+    EXPECT_EQ(kRepeatedRun, States());
     EXPECT_EQ(std::vector<std::string>{"Alpha"}, first);
     ASSERT_EQ(2u, database_.printers.size());
     EXPECT_STREQ("Alpha", database_.printers[0].szPrinterName);
@@ -459,7 +472,7 @@ TEST_F(Loading, InventoryThatFailsHalfwayIsRebuiltOnTheRepetition) {
 TEST_F(Loading, SecondEmptyInventoryIsAcceptedAndWarningsRepeat) {
     // No script and no printer at all.
     EXPECT_EQ(1, Run());
-    EXPECT_EQ("1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 5 6 7 8 9 10 11", States());
+    EXPECT_EQ(kRepeatedRun, States());
     EXPECT_EQ((std::vector<unsigned>{IDS_NO_SCRIPTS, IDS_NO_SCRIPTS}), Messages());
     EXPECT_TRUE(database_.printers.empty());
 }

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/flavour.h"
-#include "app/osversion.h"
+#include "core/flavour.h"
+#include "core/siblings.h"
+#include "core/spooler.h"
+#include "core/version.h"
 #include "platform/sim/machine.h"
 
 namespace {
@@ -119,7 +121,47 @@ TEST_F(ProbesTest, SpoolerStopAndStart) {
     EXPECT_FALSE(m().services.IsRunning("Spooler"));
     EXPECT_FALSE(StopSpooler());  // not running: the stop is refused
     EXPECT_TRUE(StartSpooler());
+    // The start was asked for; the spooler runs once its start time has passed.
+    const vsim::Service& spooler = *m().services.Find("Spooler");
+    EXPECT_EQ(vsim::kServiceStartPending, m().services.StateOf(spooler));
+    m().system.tickCount += spooler.startTimeMs;
     EXPECT_TRUE(m().services.IsRunning("Spooler"));
+}
+
+// StartSpooler right after a stop request waits on the virtual clock until the spooler
+// has stopped, at most 30 s, and then asks for the start; a refusal as already running
+// counts as started only for a spooler that runs or starts.
+TEST_F(ProbesTest, StartSpoolerWaitsForTheStopAndJudgesAlreadyRunning) {
+    struct Case {
+        const char* name;
+        uint32_t stopTimeMs;   // of a stop requested just before; 0: no stop requested
+        const char* initial;   // state of the spooler when no stop was requested
+        bool started;
+        uint32_t finalState;
+        uint64_t minWaitMs, maxWaitMs;  // clock time the call took
+    } const cases[] = {
+        {"stopping 1.5 s", 1500, nullptr, true, vsim::kServiceStartPending, 1500, 2000},
+        {"stopping 29 s", 29000, nullptr, true, vsim::kServiceStartPending, 29000, 30000},
+        {"stopping past the limit", 45000, nullptr, false, vsim::kServiceStopPending, 30000, 31000},
+        {"running", 0, "running", true, vsim::kServiceRunning, 0, 500},
+        {"starting", 0, "start-pending", true, vsim::kServiceStartPending, 0, 500},
+        {"stopped", 0, "stopped", true, vsim::kServiceStartPending, 0, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json spooler = {{"stopTimeMs", c.stopTimeMs}, {"startTimeMs", 1000}};
+        if (c.initial) spooler["state"] = c.initial;
+        vsim::Install(vsim::Machine::FromJson({{"services", {{"Spooler", spooler}}}}));
+        if (c.stopTimeMs) {
+            ASSERT_TRUE(StopSpooler());
+        }
+        uint64_t before = m().system.tickCount;
+        EXPECT_EQ(c.started, StartSpooler());
+        uint64_t took = m().system.tickCount - before;
+        EXPECT_GE(took, c.minWaitMs);
+        EXPECT_LE(took, c.maxWaitMs);
+        EXPECT_EQ(c.finalState, m().services.StateOf(*m().services.Find("Spooler")));
+    }
 }
 
 TEST_F(ProbesTest, SpoolerControlFailsWithoutRights) {

@@ -33,12 +33,17 @@ TEST_F(SimRegistry, DeleteKeyTakesTheWholeTreeOnWindows9xAndWin32s) {
     for (const char* version : {"95", "98", "Me", "Win32s", "10"}) {
         SCOPED_TRACE(version);
         Install(version);
-        R().SetDword(std::string(kVelmora) + "\\Printer\\Deep", "V", 1);
-        HKEY deep = Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\VELMORA\\Printer\\Deep");
+        // Win32s has only HKEY_CLASSES_ROOT.
+        const bool win32s = std::string(version) == "Win32s";
+        const HKEY root = win32s ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
+        const std::string stored = win32s ? "HKCR\\VELMORA" : kVelmora;
+        const char* const sub = win32s ? "VELMORA" : "SOFTWARE\\VELMORA";
+        R().SetDword(stored + "\\Printer\\Deep", "V", 1);
+        HKEY deep = Open(root, (std::string(sub) + "\\Printer\\Deep").c_str());
         bool nt = std::string(version) == "10";
-        LONG rc = RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VELMORA");
+        LONG rc = RegDeleteKeyA(root, sub);
         EXPECT_EQ(nt ? ERROR_ACCESS_DENIED : ERROR_SUCCESS, rc);
-        EXPECT_EQ(nt, R().Exists(kVelmora));
+        EXPECT_EQ(nt, R().Exists(stored));
         // A handle inside the deleted tree sees its key deleted.
         EXPECT_EQ(nt ? ERROR_SUCCESS : ERROR_KEY_DELETED,
                   RegQueryValueExA(deep, "V", nullptr, nullptr, nullptr, nullptr));
@@ -76,6 +81,90 @@ TEST_F(SimRegistry, RootsAndHiveRootsCannotBeDeleted) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(c.root, c.sub));
         EXPECT_TRUE(R().Exists(c.path));
+    }
+}
+
+TEST_F(SimRegistry, Win32sHasOnlyTheClassesRoot) {
+    Install("Win32s");
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS}) {
+        HKEY k = nullptr;
+        EXPECT_EQ(ERROR_BADKEY, RegOpenKeyExA(root, "Software", 0, KEY_READ, &k));
+        EXPECT_EQ(ERROR_BADKEY, RegCreateKeyA(root, "Vel", &k));
+        EXPECT_EQ(ERROR_BADKEY, RegSetValueA(root, "Vel", REG_SZ, "x", 1));
+    }
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, ".vel", &k));
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueA(k, nullptr, REG_SZ, "VelFile", 7));
+    RegCloseKey(k);
+    char value[16];
+    LONG size = sizeof value;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueA(HKEY_CLASSES_ROOT, ".vel", value, &size));
+    EXPECT_STREQ("VelFile", value);
+    // The other platforms have every root.
+    Install("95");
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, "Vel", &k));
+    RegCloseKey(k);
+}
+
+// Windows 2000 and later merge the user's classes into HKEY_CLASSES_ROOT; NT 4 and 9x
+// show the machine's alone.
+TEST_F(SimRegistry, ClassesRootMergesTheUsersClassesFromWindows2000On) {
+    struct Case {
+        const char* version;
+        bool merged;
+    } const cases[] = {{"10", true}, {"XP", true}, {"2000", true}, {"NT4", false}, {"98", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Install(c.version);
+        R().SetString("HKLM\\SOFTWARE\\Classes\\.vel", "", "MachineVel");
+        R().SetString("HKLM\\SOFTWARE\\Classes\\.vel\\ShellNew", "", "m");
+        R().SetString("HKLM\\SOFTWARE\\Classes\\MachineOnly", "", "m");
+        R().SetString("HKCU\\Software\\Classes\\.vel", "", "UserVel");
+        R().SetString("HKCU\\Software\\Classes\\.vel\\OpenWithList", "", "u");
+        R().SetString("HKCU\\Software\\Classes\\UserOnly", "", "u");
+
+        char value[32];
+        LONG size = sizeof value;
+        ASSERT_EQ(ERROR_SUCCESS, RegQueryValueA(HKEY_CLASSES_ROOT, ".vel", value, &size));
+        EXPECT_STREQ(c.merged ? "UserVel" : "MachineVel", value);
+        HKEY k = nullptr;
+        EXPECT_EQ(c.merged ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND,
+                  RegOpenKeyExA(HKEY_CLASSES_ROOT, "UserOnly", 0, KEY_READ, &k));
+        if (k) RegCloseKey(k);
+
+        // The subkeys of both, each once.
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, ".VEL", 0, KEY_ALL_ACCESS, &k));
+        std::vector<std::string> names;
+        char name[64];
+        for (DWORD i = 0; RegEnumKeyA(k, i, name, sizeof name) == ERROR_SUCCESS; ++i) names.push_back(name);
+        const std::vector<std::string> both = {"OpenWithList", "ShellNew"}, machineOnly = {"ShellNew"};
+        EXPECT_EQ(c.merged ? both : machineOnly, names);
+        DWORD subkeys = 0;
+        ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr));
+        EXPECT_EQ(names.size(), subkeys);
+        // Values go to the user's key when the user has it; new keys to the machine's classes.
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(k, "Content Type", 0, REG_SZ, reinterpret_cast<const BYTE*>("a/b"), 4));
+        RegCloseKey(k);
+        EXPECT_EQ(c.merged, R().HasValue("HKCU\\Software\\Classes\\.vel", "Content Type"));
+        EXPECT_EQ(!c.merged, R().HasValue("HKLM\\SOFTWARE\\Classes\\.vel", "Content Type"));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, ".vel\\NewKey", &k));
+        RegCloseKey(k);
+        EXPECT_TRUE(R().Exists("HKLM\\SOFTWARE\\Classes\\.vel\\NewKey"));
+        EXPECT_FALSE(R().Exists("HKCU\\Software\\Classes\\.vel\\NewKey"));
+        if (!c.merged) continue;
+        // Below a key only the user has, a new key still goes to the machine's classes.
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, "UserOnly\\Sub", &k));
+        RegCloseKey(k);
+        EXPECT_TRUE(R().Exists("HKLM\\SOFTWARE\\Classes\\UserOnly\\Sub"));
+
+        // A deletion takes the user's key first; the machine's then shows through.
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CLASSES_ROOT, ".vel\\OpenWithList"));
+        EXPECT_FALSE(R().Exists("HKCU\\Software\\Classes\\.vel\\OpenWithList"));
+        R().DeleteTree("HKCU\\Software\\Classes\\.vel");
+        size = sizeof value;
+        ASSERT_EQ(ERROR_SUCCESS, RegQueryValueA(HKEY_CLASSES_ROOT, ".vel", value, &size));
+        EXPECT_STREQ("MachineVel", value);
     }
 }
 

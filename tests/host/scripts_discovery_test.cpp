@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/flavour.h"
+#include "core/flavour.h"
 #include "platform/sim/machine.h"
 #include "scripts/database.h"
 

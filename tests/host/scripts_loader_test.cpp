@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
+#include "core/globals.h"
 #include "platform/sim/machine.h"
 #include "support/fixtures.h"
 #include "scripts/database.h"

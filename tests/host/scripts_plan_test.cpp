@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
-#include "app/switches.h"
+#include "core/globals.h"
+#include "core/switches.h"
 #include "platform/sim/machine.h"
 #include "support/fixtures.h"
 #include "scripts/database.h"

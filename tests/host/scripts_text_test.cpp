@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scripts/text.h"
+#include "core/text.h"
 
 namespace {
 
@@ -202,4 +202,40 @@ TEST(ScriptsTextList, ContainsIgnoresCase) {
     CTextList list = ListOf({"GUISE32.EXE", "a"});
     EXPECT_TRUE(list.Contains("guise32.exe"));
     EXPECT_FALSE(list.Contains("guise32"));
+}
+
+TEST(ScriptsText, PrefixTestIgnoresAsciiCaseOnly) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+        bool expected;
+    } cases[] = {
+        {"Velmora Laser 5", "velmora", true},
+        {"Velmora Laser 5", "VELMORA LASER 5", true},
+        {"Velmora", "Velmora Laser", false},  // the prefix is longer than the text
+        {"Velmora", "", true},
+        {"", "V", false},
+        {nullptr, "", true},
+        {"x", nullptr, true},
+        {"\xC4rger", "\xE4rger", false},  // bytes above 0x7F compare as they are
+        {"[abc", "{ABC", false},           // '[' and '{' are not letters of one case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " / " + (c.prefix ? c.prefix : "(null)"));
+        EXPECT_EQ(c.expected, StartsWithNoCase(c.text, c.prefix));
+    }
+}
+
+TEST(ScriptsText, FirstWordEndsAtTheFirstBlank) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Velmora Laser 5", "Velmora"}, {"Velmora", "Velmora"},  {" Velmora", ""},
+        {"Velmora\tLaser", "Velmora\tLaser"}, {"", ""},          {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        EXPECT_EQ(c.expected, FirstWord(c.text));
+    }
 }

@@ -42,29 +42,143 @@ protected:
     }
     DWORD State(const char* name) {
         const vsim::Service* s = M().services.Find(name);
-        return s ? s->state : 0;
+        return s ? M().services.StateOf(*s) : 0;
+    }
+    DWORD Queried(SC_HANDLE h) {
+        SERVICE_STATUS status = {};
+        EXPECT_TRUE(QueryServiceStatus(h, &status)) << GetLastError();
+        return status.dwCurrentState;
     }
 
     std::vector<SC_HANDLE> handles_;
 };
 
-TEST_F(SimServices, TheSpoolerRestartsWithoutWaiting) {
-    SC_HANDLE spooler = Service("Spooler", SERVICE_STOP | SERVICE_START);
+// A stop and a start take the spooler's time on the virtual clock; until then a start
+// is refused as already running and controls are refused, and the spooler does not answer.
+TEST_F(SimServices, TheSpoolerStopsAndStartsOverTime) {
+    const vsim::Service& spec = *M().services.Find("Spooler");
+    ASSERT_GT(spec.stopTimeMs, 0u);
+    ASSERT_GT(spec.startTimeMs, 0u);
+    SC_HANDLE spooler = Service("Spooler", SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
     SERVICE_STATUS status = {};
     ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status)) << GetLastError();
-    EXPECT_EQ(DWORD(SERVICE_STOPPED), status.dwCurrentState);
-    EXPECT_EQ(DWORD(vsim::kServiceStopped), State("Spooler"));
+    EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), status.dwCurrentState);
+    EXPECT_EQ(0u, status.dwControlsAccepted);
+    EXPECT_EQ(spec.stopTimeMs, status.dwWaitHint);
+    EXPECT_NE(0u, status.dwCheckPoint);
     DWORD needed = 0, returned = 0;
     EXPECT_FALSE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
     EXPECT_EQ(DWORD(RPC_S_SERVER_UNAVAILABLE), GetLastError());
 
-    ASSERT_TRUE(StartServiceA(spooler, 0, nullptr)) << GetLastError();
-    EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Spooler"));
-    EXPECT_TRUE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
+    struct Refusal {
+        const char* call;
+        BOOL (*run)(SC_HANDLE);
+        DWORD error;
+    } const refusals[] = {
+        {"start", [](SC_HANDLE h) { return StartServiceA(h, 0, nullptr); }, ERROR_SERVICE_ALREADY_RUNNING},
+        {"stop", [](SC_HANDLE h) {
+             SERVICE_STATUS s;
+             return ControlService(h, SERVICE_CONTROL_STOP, &s);
+         }, ERROR_SERVICE_CANNOT_ACCEPT_CTRL},
+    };
+    auto refusedWhilePending = [&](DWORD pendingState) {
+        for (const auto& r : refusals) {
+            SetLastError(0);
+            EXPECT_FALSE(r.run(spooler)) << r.call;
+            EXPECT_EQ(r.error, GetLastError()) << r.call;
+            EXPECT_EQ(pendingState, Queried(spooler)) << r.call;
+        }
+    };
+    refusedWhilePending(SERVICE_STOP_PENDING);
+    Sleep(spec.stopTimeMs - 100);
+    EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), Queried(spooler));
+    Sleep(100);
+    EXPECT_EQ(DWORD(SERVICE_STOPPED), Queried(spooler));
 
+    ASSERT_TRUE(StartServiceA(spooler, 0, nullptr)) << GetLastError();
+    EXPECT_EQ(DWORD(SERVICE_START_PENDING), Queried(spooler));
+    EXPECT_FALSE(M().services.IsRunning("Spooler"));
+    EXPECT_FALSE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(DWORD(RPC_S_SERVER_UNAVAILABLE), GetLastError());
+    refusedWhilePending(SERVICE_START_PENDING);
+    Sleep(spec.startTimeMs);
+    EXPECT_EQ(DWORD(SERVICE_RUNNING), Queried(spooler));
+    EXPECT_TRUE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
     SetLastError(0);
     EXPECT_FALSE(StartServiceA(spooler, 0, nullptr));
     EXPECT_EQ(DWORD(ERROR_SERVICE_ALREADY_RUNNING), GetLastError());
+}
+
+// The machine's clock passes through timers as well as Sleep: a pending state ends
+// without any service call in between.
+TEST_F(SimServices, APendingStateEndsWithTheClockWhoeverMovesIt) {
+    SC_HANDLE spooler = Service("Spooler");
+    SERVICE_STATUS status;
+    ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status));
+    EXPECT_EQ(DWORD(vsim::kServiceStopPending), State("Spooler"));
+    M().system.tickCount += M().services.Find("Spooler")->stopTimeMs;
+    EXPECT_EQ(DWORD(vsim::kServiceStopped), State("Spooler"));
+    EXPECT_EQ("stopped", M().ToJson()["services"]["Spooler"]["state"]);
+}
+
+TEST_F(SimServices, MachineFilesSetTheTimesAndKeepPendingStates) {
+    auto slow = vsim::Machine::FromJson(nlohmann::json::parse(
+        R"({"services": {"Spooler": {"stopTimeMs": 20000, "startTimeMs": 7000}}})"));
+    vsim::Install(std::move(slow));
+    SC_HANDLE spooler = Service("Spooler");
+    SERVICE_STATUS status;
+    ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status));
+    EXPECT_EQ(20000u, status.dwWaitHint);
+    Sleep(19999);
+    EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), Queried(spooler));
+
+    // A saved machine keeps the pending state and when it ends.
+    nlohmann::json saved = M().ToJson();
+    EXPECT_EQ("stop-pending", saved["services"]["Spooler"]["state"]);
+    auto reloaded = vsim::Machine::FromJson(saved);
+    EXPECT_EQ(DWORD(vsim::kServiceStopPending), reloaded->services.StateOf(*reloaded->services.Find("Spooler")));
+    reloaded->system.tickCount += 1;
+    EXPECT_EQ(DWORD(vsim::kServiceStopped), reloaded->services.StateOf(*reloaded->services.Find("Spooler")));
+
+    Sleep(1);
+    ASSERT_TRUE(StartServiceA(spooler, 0, nullptr));
+    Sleep(6999);
+    EXPECT_EQ(DWORD(SERVICE_START_PENDING), Queried(spooler));
+    Sleep(1);
+    EXPECT_EQ(DWORD(SERVICE_RUNNING), Queried(spooler));
+
+    // A machine file may begin in a pending state, which lasts the service's own time.
+    vsim::Install(vsim::Machine::FromJson(nlohmann::json::parse(
+        R"({"services": {"Spooler": {"state": "start-pending", "startTimeMs": 300}}})")));
+    EXPECT_EQ(DWORD(vsim::kServiceStartPending), State("Spooler"));
+    M().system.tickCount += 300;
+    EXPECT_TRUE(M().services.IsRunning("Spooler"));
+}
+
+// A service runs only after what it needs: the start of a dependent that first starts
+// the spooler ends after both start times.
+TEST_F(SimServices, ADependentRunsAfterWhatItNeeds) {
+    M().services.SetState("Spooler", vsim::kServiceStopped);
+    const uint32_t spoolerTime = M().services.Find("Spooler")->startTimeMs;
+    const uint32_t faxTime = M().services.Find("Fax")->startTimeMs;
+    SC_HANDLE fax = Service("Fax");
+    ASSERT_TRUE(StartServiceA(fax, 0, nullptr)) << GetLastError();
+    EXPECT_EQ(DWORD(vsim::kServiceStartPending), State("Spooler"));
+    Sleep(spoolerTime);
+    EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Spooler"));
+    EXPECT_EQ(DWORD(SERVICE_START_PENDING), Queried(fax));
+    Sleep(faxTime);
+    EXPECT_EQ(DWORD(SERVICE_RUNNING), Queried(fax));
+
+    // A dependency still stopping cannot be started for it.
+    SC_HANDLE spooler = Service("Spooler");
+    SERVICE_STATUS status;
+    ASSERT_TRUE(ControlService(fax, SERVICE_CONTROL_STOP, &status));
+    Sleep(faxTime);
+    ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status));
+    SetLastError(0);
+    EXPECT_FALSE(StartServiceA(fax, 0, nullptr));
+    EXPECT_EQ(DWORD(ERROR_SERVICE_DEPENDENCY_FAIL), GetLastError());
 }
 
 TEST_F(SimServices, StartAndStopErrors) {
@@ -102,6 +216,7 @@ TEST_F(SimServices, StartAndStopErrors) {
 TEST_F(SimServices, StartingAServiceStartsWhatItNeeds) {
     M().services.SetState("Spooler", vsim::kServiceStopped);
     ASSERT_TRUE(StartServiceA(Service("Fax"), 0, nullptr)) << GetLastError();
+    Sleep(M().services.Find("Spooler")->startTimeMs + M().services.Find("Fax")->startTimeMs);
     EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Fax"));
     EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Spooler"));
 }
@@ -146,6 +261,9 @@ TEST_F(SimServices, ARunningServiceMarkedForDeletionStays) {
     SERVICE_STATUS status;
     ASSERT_TRUE(ControlService(again, SERVICE_CONTROL_STOP, &status));
     Close(again);
+    // Once it has stopped.
+    EXPECT_TRUE(M().services.Exists("Spooler"));
+    Sleep(M().services.Find("Spooler")->stopTimeMs);
     EXPECT_FALSE(M().services.Exists("Spooler"));
     SetLastError(0);
     EXPECT_EQ(nullptr, OpenServiceA(Manager(), "Spooler", SERVICE_QUERY_STATUS));

@@ -9,10 +9,11 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "support/sim_fixtures.h"
 
 namespace {
 
-const char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
+using fixtures::kDriverPath;
 
 class SimSpooler : public ::testing::Test {
 protected:
@@ -29,8 +30,7 @@ protected:
 
     // Adds the driver (for the machine's own environment) and the printer.
     vsim::Printer& Printer(const std::string& name, const std::string& driver = "Velmora Laser 5") {
-        if (!M().spooler.FindDriver(vsim::NativeEnvironment(M()), driver))
-            vsim::AddDriver(M(), vsim::NativeEnvironment(M()), driver, kDriverPath);
+        fixtures::EnsureDriver(M(), driver);
         return vsim::AddPrinter(M(), name, driver, "LPT1:");
     }
 
@@ -272,9 +272,9 @@ TEST_F(SimSpooler, JobsAreListedCancelledAndDeleted) {
     EXPECT_EQ(uint32_t(JOB_STATUS_PRINTING | JOB_STATUS_DELETING), M().spooler.FindPrinter("Office")->jobs[0].status);
 }
 
-TEST_F(SimSpooler, DeletePrinterNeedsDeleteAccessAndTakesJobsAndKey) {
+// A printer with jobs is only marked for deletion (spooler_jobs_test.cpp).
+TEST_F(SimSpooler, DeletePrinterWithoutJobsNeedsDeleteAccessAndTakesTheKey) {
     Printer("Office");
-    M().spooler.AddJob("Office", "Report", JOB_STATUS_PRINTING);
     vsim::SetPrinterDataString(M(), "Office", "UniqueID", "{1234}");
 
     EXPECT_FALSE(DeletePrinter(Open("Office", PRINTER_READ)));
@@ -343,7 +343,9 @@ TEST_F(SimSpooler, HandlesFromBeforeASpoolerRestartAreStale) {
     SC_HANDLE spooler = OpenServiceA(manager, "Spooler", SERVICE_STOP | SERVICE_START);
     SERVICE_STATUS status;
     ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status));
+    Sleep(M().services.Find("Spooler")->stopTimeMs);
     ASSERT_TRUE(StartServiceA(spooler, 0, nullptr));
+    Sleep(M().services.Find("Spooler")->startTimeMs);
     CloseServiceHandle(spooler);
     CloseServiceHandle(manager);
 

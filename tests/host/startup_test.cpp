@@ -27,9 +27,43 @@ TEST_F(StartupTest, RestartModeRestartsTheSpoolerAndDropsTheRunOnceEntry) {
     EXPECT_EQ(RunProgram(nullptr, "restartSPOOLER"), 0);
     EXPECT_FALSE(m().registry.HasValue(kRunOnce, "Quillon LarkSE"));
     EXPECT_TRUE(m().registry.HasValue(kRunOnce, "Other"));
+    // The start was asked for after the stop had finished; the spooler is on its way up.
+    const vsim::Service& spooler = *m().services.Find("Spooler");
+    EXPECT_EQ(vsim::kServiceStartPending, m().services.StateOf(spooler));
+    m().system.tickCount += spooler.startTimeMs;
     EXPECT_TRUE(m().services.IsRunning("Spooler"));
     EXPECT_GT(m().spooler.generation, generation);
     EXPECT_EQ(g_ModelVariant, 0);
+    EXPECT_TRUE(vsim::Ui().messageBoxes.empty());
+}
+
+// The restart mode waits on the virtual clock until the spooler has stopped (at most
+// 30 s) and shows its error when the start failed or the stop did not end in time.
+TEST_F(StartupTest, RestartModeWaitsForTheStopWithATimeLimit) {
+    struct Case {
+        uint32_t stopTimeMs;
+        bool error;
+        uint32_t finalState;
+    } const cases[] = {
+        {1500, false, vsim::kServiceStartPending},
+        {25000, false, vsim::kServiceStartPending},
+        {40000, true, vsim::kServiceStopPending},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopTimeMs);
+        Use(vsim::Machine::FromJson({{"services", {{"Spooler", {{"stopTimeMs", c.stopTimeMs}}}}}}));
+        uint64_t before = m().system.tickCount;
+        EXPECT_EQ(RunProgram(nullptr, "RestartSpooler"), 0);
+        uint64_t took = m().system.tickCount - before;
+        EXPECT_GE(took, c.error ? 30000u : c.stopTimeMs);
+        EXPECT_LT(took, c.stopTimeMs + 1000u);
+        EXPECT_EQ(c.finalState, m().services.StateOf(*m().services.Find("Spooler")));
+        ASSERT_EQ(vsim::Ui().messageBoxes.size(), c.error ? 1u : 0u);
+        if (c.error) {
+            EXPECT_EQ(vsim::Ui().messageBoxes[0].text, "Error starting Spooler Service.");
+        }
+        EXPECT_FALSE(m().registry.HasValue(kRunOnce, "Quillon LarkSE"));
+    }
 }
 
 TEST_F(StartupTest, RestartModeOnOldSystemsOnlyDropsTheEntry) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "app/switches.h"
+#include "core/switches.h"
 
 namespace {
 

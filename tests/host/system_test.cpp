@@ -430,7 +430,7 @@ TEST(SystemSetupApi, UninstallOemInfRemovesTheInfAndItsCompanion) {
     struct Case {
         const char* inf;
         DWORD flags;
-        DWORD error;  // 0: removed
+        DWORD error;  // 0: removed, with the last error set to 0
     };
     const Case cases[] = {{"oem5.inf", SUOI_FORCEDELETE, 0},
                           {"oem5.inf", SUOI_FORCEDELETE, ERROR_FILE_NOT_FOUND},
@@ -438,7 +438,7 @@ TEST(SystemSetupApi, UninstallOemInfRemovesTheInfAndItsCompanion) {
                           {"C:\\windows\\inf\\oem6.inf", SUOI_FORCEDELETE, ERROR_INVALID_PARAMETER},
                           {"oem6.inf", SUOI_FORCEDELETE, 0}};
     for (const Case& c : cases) {
-        SetLastError(0);
+        SetLastError(0xdeadbeef);
         EXPECT_EQ(c.error == 0, SetupUninstallOEMInfA(c.inf, c.flags, nullptr) != FALSE) << c.inf;
         EXPECT_EQ(c.error, GetLastError()) << c.inf;
     }

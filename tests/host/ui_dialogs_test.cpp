@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/basedlg.h"
+#include "ui/basedlg.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
 #include "resources/resource.h"
@@ -75,8 +75,8 @@ TEST_F(UiDialogs, AModalDialogShowsOnceItsQueueRunsDryAndEndsAtEndDialog) {
     probe.result = 7;
     bool visibleWhenTheUserActs = false;
     vsim::Ui().Then([&] {
-        visibleWhenTheUserActs = IsWindowVisible(probe.m_hWnd) != FALSE;
-        return vsim::PressButton(probe.m_hWnd, IDOK);
+        visibleWhenTheUserActs = IsWindowVisible(probe.Window()) != FALSE;
+        return vsim::PressButton(probe.Window(), IDOK);
     });
     EXPECT_EQ(7, Modal(IDD_ABOUT, probe));
     ASSERT_FALSE(probe.seen.empty());
@@ -85,7 +85,7 @@ TEST_F(UiDialogs, AModalDialogShowsOnceItsQueueRunsDryAndEndsAtEndDialog) {
     EXPECT_EQ(reinterpret_cast<LPARAM>(&probe), probe.seen.front().lParam);
     EXPECT_TRUE(visibleWhenTheUserActs);
     EXPECT_EQ(std::vector<UINT>{MAKEWPARAM(IDOK, BN_CLICKED)}, probe.Commands());
-    EXPECT_FALSE(IsWindow(probe.m_hWnd));
+    EXPECT_FALSE(IsWindow(probe.Window()));
     EXPECT_EQ(0u, vsim::Ui().stalls);
 }
 
@@ -95,7 +95,7 @@ TEST_F(UiDialogs, EndDialogInInitDialogNeverShowsTheDialog) {
     probe.result = 9;
     EXPECT_EQ(9, Modal(IDD_LOADING, probe));
     EXPECT_FALSE(probe.Saw(WM_SHOWWINDOW));
-    EXPECT_FALSE(vsim::Current().windows.Record(Raw(probe.m_hWnd))->Visible());
+    EXPECT_FALSE(vsim::Current().windows.Record(Raw(probe.Window()))->Visible());
 }
 
 TEST_F(UiDialogs, AModalDialogDisablesItsOwnerUntilItEnds) {
@@ -107,20 +107,20 @@ TEST_F(UiDialogs, AModalDialogDisablesItsOwnerUntilItEnds) {
     vsim::Ui().Then([&] {
         ownerEnabled = IsWindowEnabled(main) != FALSE;
         escapeTaken = vsim::PressEscape(main);
-        return vsim::PressEscape(loading.m_hWnd);
+        return vsim::PressEscape(loading.Window());
     });
     EXPECT_EQ(5, Modal(IDD_LOADING, loading, GetDlgItem(main, IDC_UNINSTALL)));
     EXPECT_FALSE(ownerEnabled);
     EXPECT_FALSE(escapeTaken);
     EXPECT_TRUE(IsWindowEnabled(main));
-    EXPECT_EQ(main, reinterpret_cast<HWND>(vsim::Current().windows.Record(Raw(loading.m_hWnd))->owner));
+    EXPECT_EQ(main, reinterpret_cast<HWND>(vsim::Current().windows.Record(Raw(loading.Window()))->owner));
     EXPECT_TRUE(mainProbe.Commands().empty());
     DestroyWindow(main);
 }
 
 TEST_F(UiDialogs, CloseBecomesAQueuedCancel) {
     Probe probe;
-    vsim::Ui().Then([&] { return vsim::CloseBox(probe.m_hWnd); });
+    vsim::Ui().Then([&] { return vsim::CloseBox(probe.Window()); });
     EXPECT_EQ(5, Modal(IDD_ABOUT, probe));
     EXPECT_EQ(std::vector<UINT>{MAKEWPARAM(IDCANCEL, BN_CLICKED)}, probe.Commands());
 }
@@ -129,7 +129,7 @@ TEST_F(UiDialogs, AWaitThatNothingCanEndReturnsInsteadOfHanging) {
     Probe probe;
     EXPECT_EQ(0, Modal(IDD_ABOUT, probe));
     EXPECT_EQ(1u, vsim::Ui().stalls);
-    EXPECT_FALSE(IsWindow(probe.m_hWnd));
+    EXPECT_FALSE(IsWindow(probe.Window()));
 }
 
 TEST_F(UiDialogs, NestedModalDialogsEndInOrder) {
@@ -138,9 +138,9 @@ TEST_F(UiDialogs, NestedModalDialogsEndInOrder) {
     inner.result = 2;
     INT_PTR innerResult = 0;
     vsim::Ui().Then([&] {
-        vsim::Ui().Then([&] { return vsim::PressEscape(inner.m_hWnd); });
-        innerResult = Modal(IDD_EXTRA_INFO, inner, outer.m_hWnd);
-        return vsim::PressEscape(outer.m_hWnd);
+        vsim::Ui().Then([&] { return vsim::PressEscape(inner.Window()); });
+        innerResult = Modal(IDD_EXTRA_INFO, inner, outer.Window());
+        return vsim::PressEscape(outer.Window());
     });
     EXPECT_EQ(1, Modal(IDD_ABOUT, outer));
     EXPECT_EQ(2, innerResult);
@@ -280,17 +280,17 @@ TEST_F(UiDialogs, InitDialogFocusesTheFirstTabStop) {
 TEST_F(UiDialogs, FinishedDialogsCanStillBeInspected) {
     Probe probe;
     vsim::Ui().Then([&] {
-        SetDlgItemTextA(probe.m_hWnd, IDC_LOADING_MSG, "last words");
-        SendDlgItemMessageA(probe.m_hWnd, IDC_LOADING_PROGRESS, PBM_SETPOS, 33, 0);
-        return vsim::PressEscape(probe.m_hWnd);
+        SetDlgItemTextA(probe.Window(), IDC_LOADING_MSG, "last words");
+        SendDlgItemMessageA(probe.Window(), IDC_LOADING_PROGRESS, PBM_SETPOS, 33, 0);
+        return vsim::PressEscape(probe.Window());
     });
     Modal(IDD_LOADING, probe);
-    ASSERT_FALSE(IsWindow(probe.m_hWnd));
+    ASSERT_FALSE(IsWindow(probe.Window()));
     EXPECT_EQ(0u, vsim::FindDialog("#115"));
-    uintptr_t msg = vsim::FindControl(probe.m_hWnd, IDC_LOADING_MSG);
+    uintptr_t msg = vsim::FindControl(probe.Window(), IDC_LOADING_MSG);
     EXPECT_EQ("last words", vsim::WindowText(msg));
-    EXPECT_EQ(33, vsim::Ui().progressBars[vsim::FindControl(probe.m_hWnd, IDC_LOADING_PROGRESS)].pos);
-    EXPECT_EQ("#115", vsim::Ui().dialogs[Raw(probe.m_hWnd)].templateName);
+    EXPECT_EQ(33, vsim::Ui().progressBars[vsim::FindControl(probe.Window(), IDC_LOADING_PROGRESS)].pos);
+    EXPECT_EQ("#115", vsim::Ui().dialogs[Raw(probe.Window())].templateName);
 }
 
 }  // namespace

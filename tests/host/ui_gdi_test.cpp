@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/basedlg.h"
+#include "ui/basedlg.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
 #include "resources/resource.h"
@@ -27,7 +27,7 @@ struct Rows : CBaseDlg {
     int paints = 0, colours = 0;
     void Draw(int row, HDC dc) {
         bool now = row == current;
-        SendDlgItemMessageA(m_hWnd, IDC_ROW_TEXT_BUILD + row, WM_SETFONT,
+        SendDlgItemMessageA(Window(), IDC_ROW_TEXT_BUILD + row, WM_SETFONT,
                             reinterpret_cast<WPARAM>(now ? bold : normal), FALSE);
         ImageList_Draw(images, now ? 2 : 0, dc, 0, 0, ILD_NORMAL);
     }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scripts/text.h"
+#include "core/text.h"
 
 // The content of a fixture script in tests/fixtures/scripts (a failure when it is missing).
 inline std::string ScriptFixture(const std::string& name) {

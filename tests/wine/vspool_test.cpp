@@ -284,6 +284,19 @@ TEST_F(VspoolTest, TheProgramsCallsBindToTheLibrary) {
         const char* name;
         FARPROC imported;
     } cases[] = {
+        // The printer and job calls of the printer deletion and the print-processor switch.
+        {"EnumPrintersA", CallTarget(&::EnumPrintersA)},
+        {"OpenPrinterA", CallTarget(&::OpenPrinterA)},
+        {"ClosePrinter", CallTarget(&::ClosePrinter)},
+        {"GetPrinterA", CallTarget(&::GetPrinterA)},
+        {"SetPrinterA", CallTarget(&::SetPrinterA)},
+        {"GetPrinterDataA", CallTarget(&::GetPrinterDataA)},
+        {"GetPrinterDriverA", CallTarget(&::GetPrinterDriverA)},
+        {"EnumJobsA", CallTarget(&::EnumJobsA)},
+        {"SetJobA", CallTarget(&::SetJobA)},
+        {"DeletePrinter", CallTarget(&::DeletePrinter)},
+        {"DeletePrinterConnectionA", CallTarget(&::DeletePrinterConnectionA)},
+        // The calls that take an environment.
         {"EnumPrinterDriversA", CallTarget(&::EnumPrinterDriversA)},
         {"DeletePrinterDriverA", CallTarget(&::DeletePrinterDriverA)},
         {"EnumPrintProcessorsA", CallTarget(&::EnumPrintProcessorsA)},

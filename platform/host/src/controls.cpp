@@ -378,26 +378,11 @@ int ContentWidth(HWND list, const ListViewState& lv, size_t column) {
     return width;
 }
 
-LRESULT CALLBACK ListViewProcedure(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+// The list view's items: inserting, changing, reading, deleting, states and texts; handled is false for any other message.
+LRESULT ListViewItemMessage(HWND h, ListViewState& lv, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
     uintptr_t hl = Raw(h);
-    if (msg == WM_NCDESTROY) {
-        // The control destroys its image lists unless they are shared.
-        if (ListViewState* lv = List(h))
-            if (!(StyleOf(h) & LVS_SHAREIMAGELISTS))
-                for (uintptr_t il : lv->imageLists)
-                    if (il) ImageList_Destroy(reinterpret_cast<HIMAGELIST>(il));
-        return DefWindowProcA(h, msg, wParam, lParam);
-    }
-    ListViewState& lv = Ui().listViews[hl];
+    handled = true;
     switch (msg) {
-    case LVM_GETIMAGELIST: return wParam <= LVSIL_STATE ? static_cast<LRESULT>(lv.imageLists[wParam]) : 0;
-    case LVM_SETIMAGELIST: {
-        if (wParam > LVSIL_STATE) return 0;
-        uintptr_t previous = lv.imageLists[wParam];
-        lv.imageLists[wParam] = static_cast<uintptr_t>(lParam);
-        Invalidate(hl, false);
-        return static_cast<LRESULT>(previous);
-    }
     case LVM_GETITEMCOUNT: return static_cast<LRESULT>(lv.items.size());
     case LVM_INSERTITEMA: {
         const auto* in = reinterpret_cast<const LVITEMA*>(lParam);
@@ -490,6 +475,60 @@ LRESULT CALLBACK ListViewProcedure(HWND h, UINT msg, WPARAM wParam, LPARAM lPara
             if ((lv.items[i].state & need) == need) return static_cast<LRESULT>(i);
         return -1;
     }
+    case LVM_SETITEMSTATE: {
+        const auto* in = reinterpret_cast<const LVITEMA*>(lParam);
+        if (!in) return FALSE;
+        int i = static_cast<int>(wParam);
+        if (i == -1) {
+            for (size_t k = 0; k < lv.items.size(); ++k) {
+                ListViewState* l = List(h);
+                if (!l || k >= l->items.size()) break;
+                SetItemState(h, static_cast<int>(k), (l->items[k].state & ~in->stateMask) | (in->state & in->stateMask));
+            }
+            return TRUE;
+        }
+        if (i < 0 || static_cast<size_t>(i) >= lv.items.size()) return FALSE;
+        SetItemState(h, i, (lv.items[i].state & ~in->stateMask) | (in->state & in->stateMask));
+        return TRUE;
+    }
+    case LVM_GETITEMSTATE: {
+        size_t i = wParam;
+        return i < lv.items.size() ? static_cast<LRESULT>(lv.items[i].state & static_cast<UINT>(lParam)) : 0;
+    }
+    case LVM_GETITEMTEXTA: {
+        auto* out = reinterpret_cast<LVITEMA*>(lParam);
+        if (!out) return 0;
+        size_t i = wParam;
+        if (i >= lv.items.size() || out->iSubItem < 0) return CopyText("", out->pszText, out->cchTextMax);
+        return CopyText(lv.Text(i, static_cast<size_t>(out->iSubItem)), out->pszText, out->cchTextMax);
+    }
+    case LVM_SETITEMTEXTA: {
+        const auto* in = reinterpret_cast<const LVITEMA*>(lParam);
+        size_t i = wParam;
+        if (!in || i >= lv.items.size() || in->iSubItem < 0) return FALSE;
+        if (in->iSubItem == 0) {
+            lv.items[i].text = TextArg(in->pszText);
+        } else {
+            if (static_cast<size_t>(in->iSubItem) >= lv.columns.size()) return FALSE;
+            auto& subs = lv.items[i].subItems;
+            if (subs.size() < static_cast<size_t>(in->iSubItem)) subs.resize(static_cast<size_t>(in->iSubItem));
+            subs[in->iSubItem - 1] = TextArg(in->pszText);
+        }
+        Invalidate(hl, false);
+        return TRUE;
+    }
+    case LVM_GETSELECTEDCOUNT: return lv.SelectedCount();
+    default: break;
+    }
+    handled = false;
+    return 0;
+}
+
+// The list view's columns and their widths; handled is false for any other message.
+LRESULT ListViewColumnMessage(HWND h, ListViewState& lv, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    uintptr_t hl = Raw(h);
+    handled = true;
+    switch (msg) {
     case LVM_INSERTCOLUMNA: {
         const auto* in = reinterpret_cast<const LVCOLUMNA*>(lParam);
         int index = static_cast<int>(wParam);
@@ -577,49 +616,25 @@ LRESULT CALLBACK ListViewProcedure(HWND h, UINT msg, WPARAM wParam, LPARAM lPara
         Invalidate(hl, false);
         return TRUE;
     }
-    case LVM_SETITEMSTATE: {
-        const auto* in = reinterpret_cast<const LVITEMA*>(lParam);
-        if (!in) return FALSE;
-        int i = static_cast<int>(wParam);
-        if (i == -1) {
-            for (size_t k = 0; k < lv.items.size(); ++k) {
-                ListViewState* l = List(h);
-                if (!l || k >= l->items.size()) break;
-                SetItemState(h, static_cast<int>(k), (l->items[k].state & ~in->stateMask) | (in->state & in->stateMask));
-            }
-            return TRUE;
-        }
-        if (i < 0 || static_cast<size_t>(i) >= lv.items.size()) return FALSE;
-        SetItemState(h, i, (lv.items[i].state & ~in->stateMask) | (in->state & in->stateMask));
-        return TRUE;
+    default: break;
     }
-    case LVM_GETITEMSTATE: {
-        size_t i = wParam;
-        return i < lv.items.size() ? static_cast<LRESULT>(lv.items[i].state & static_cast<UINT>(lParam)) : 0;
-    }
-    case LVM_GETITEMTEXTA: {
-        auto* out = reinterpret_cast<LVITEMA*>(lParam);
-        if (!out) return 0;
-        size_t i = wParam;
-        if (i >= lv.items.size() || out->iSubItem < 0) return CopyText("", out->pszText, out->cchTextMax);
-        return CopyText(lv.Text(i, static_cast<size_t>(out->iSubItem)), out->pszText, out->cchTextMax);
-    }
-    case LVM_SETITEMTEXTA: {
-        const auto* in = reinterpret_cast<const LVITEMA*>(lParam);
-        size_t i = wParam;
-        if (!in || i >= lv.items.size() || in->iSubItem < 0) return FALSE;
-        if (in->iSubItem == 0) {
-            lv.items[i].text = TextArg(in->pszText);
-        } else {
-            if (static_cast<size_t>(in->iSubItem) >= lv.columns.size()) return FALSE;
-            auto& subs = lv.items[i].subItems;
-            if (subs.size() < static_cast<size_t>(in->iSubItem)) subs.resize(static_cast<size_t>(in->iSubItem));
-            subs[in->iSubItem - 1] = TextArg(in->pszText);
-        }
+    handled = false;
+    return 0;
+}
+
+// The list view's image lists and extended styles; handled is false for any other message.
+LRESULT ListViewSettingMessage(HWND h, ListViewState& lv, UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    uintptr_t hl = Raw(h);
+    handled = true;
+    switch (msg) {
+    case LVM_GETIMAGELIST: return wParam <= LVSIL_STATE ? static_cast<LRESULT>(lv.imageLists[wParam]) : 0;
+    case LVM_SETIMAGELIST: {
+        if (wParam > LVSIL_STATE) return 0;
+        uintptr_t previous = lv.imageLists[wParam];
+        lv.imageLists[wParam] = static_cast<uintptr_t>(lParam);
         Invalidate(hl, false);
-        return TRUE;
+        return static_cast<LRESULT>(previous);
     }
-    case LVM_GETSELECTEDCOUNT: return lv.SelectedCount();
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
         uint32_t previous = lv.exStyle;
         uint32_t mask = wParam ? static_cast<uint32_t>(wParam) : 0xFFFFFFFFu;
@@ -628,6 +643,29 @@ LRESULT CALLBACK ListViewProcedure(HWND h, UINT msg, WPARAM wParam, LPARAM lPara
         return previous;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return lv.exStyle;
+    default: break;
+    }
+    handled = false;
+    return 0;
+}
+
+LRESULT CALLBACK ListViewProcedure(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    uintptr_t hl = Raw(h);
+    if (msg == WM_NCDESTROY) {
+        // The control destroys its image lists unless they are shared.
+        if (ListViewState* lv = List(h))
+            if (!(StyleOf(h) & LVS_SHAREIMAGELISTS))
+                for (uintptr_t il : lv->imageLists)
+                    if (il) ImageList_Destroy(reinterpret_cast<HIMAGELIST>(il));
+        return DefWindowProcA(h, msg, wParam, lParam);
+    }
+    ListViewState& lv = Ui().listViews[hl];
+    bool handled = false;
+    for (auto group : {ListViewItemMessage, ListViewColumnMessage, ListViewSettingMessage}) {
+        LRESULT result = group(h, lv, msg, wParam, lParam, handled);
+        if (handled) return result;
+    }
+    switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(h, &ps);

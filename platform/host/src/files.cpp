@@ -6,6 +6,9 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::Fail;
 
 #undef fopen
 
@@ -87,11 +90,6 @@ HANDLE ToHandle(uintptr_t h) { return reinterpret_cast<HANDLE>(h); }
 uintptr_t FromHandle(HANDLE h) { return reinterpret_cast<uintptr_t>(h); }
 
 FileObject* GetFile(HANDLE h) { return vsim::Current().handles.Get<FileObject>(FromHandle(h)); }
-
-bool Fail(DWORD error) {
-    SetLastError(error);
-    return false;
-}
 
 // Attributes a new file gets from CreateFileA's flags: Windows adds ARCHIVE.
 uint32_t NewFileAttributes(DWORD flagsAndAttributes) {

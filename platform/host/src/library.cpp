@@ -16,10 +16,11 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::M;
 
 namespace {
-
-vsim::Machine& M() { return vsim::Current(); }
 
 // The program's own module handle (the instance the host runner passes to WinMain).
 const uintptr_t kProgramInstance = 0x400000;

@@ -8,10 +8,11 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::M;
 
 namespace {
-
-vsim::Machine& M() { return vsim::Current(); }
 
 // What a started process has left to do: shared by its process and thread handles.
 struct ProcessRun {

@@ -1,5 +1,14 @@
 // Profile (INI) files over the simulated file system, with the reading rules of
 // Windows and the WIN.INI write cache of Windows 9x.
+//
+// On NT, as its IniFileMapping for win.ini says, the sections "windows", "Devices" and
+// "PrinterPorts" of WIN.INI are not in the file: they are the values of the keys
+// "Windows", "Devices" and "PrinterPorts" under the user's key
+// "Software\Microsoft\Windows NT\CurrentVersion", one REG_SZ value an entry, read as stored (no blank
+// trimming or unquoting). This holds for the profile calls without a file name and for
+// the private ones that name WIN.INI of the Windows directory; the other sections stay
+// in the file. Windows 9x and Win32s keep every section in the file. The list of section
+// names gives the file's sections, then the mapped sections whose keys exist.
 #include <cstring>
 
 #include "platform/sim/machine.h"
@@ -181,6 +190,36 @@ bool WriteFileText(const std::string& full, const std::string& text) {
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// WIN.INI sections in the registry (NT)
+
+const char* const kMappedSections[] = {"windows", "Devices", "PrinterPorts"};
+const char kMappedRoot[] = "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\";
+
+// The registry key path that holds a section of this profile file; "" when the section
+// is in the file.
+std::string MappedKeyPath(const std::string& full, const char* section) {
+    if (!section || !vsim::Current().system.IsNT() || !IsWinIni(full)) return "";
+    if (vsim::EqualsCi(section, "windows")) return std::string(kMappedRoot) + "Windows";
+    if (vsim::EqualsCi(section, "Devices")) return std::string(kMappedRoot) + "Devices";
+    if (vsim::EqualsCi(section, "PrinterPorts")) return std::string(kMappedRoot) + "PrinterPorts";
+    return "";
+}
+
+bool IsText(const vsim::RegValue& v) { return v.type == REG_SZ || v.type == REG_EXPAND_SZ; }
+
+// The text of a string value, up to its first zero.
+std::string ValueText(const vsim::RegValue& v) { return v.data.substr(0, v.data.find('\0')); }
+
+// The entries of a mapped section as (name, text) pairs in the key's value order.
+std::vector<std::pair<std::string, std::string>> MappedEntries(const std::string& keyPath) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (const vsim::RegKey* key = vsim::Current().registry.Find(keyPath))
+        for (const vsim::RegValue& v : key->values)
+            if (!v.name.empty() && IsText(v)) out.emplace_back(v.name, ValueText(v));
+    return out;
+}
+
 // Windows 9x keeps WIN.INI writes in memory until the cache is flushed.
 bool Cached(const std::string& full) { return vsim::FsIsWin9x(vsim::Current()) && IsWinIni(full); }
 
@@ -240,12 +279,32 @@ std::string DefaultText(LPCSTR lpDefault) {
     return d;
 }
 
+DWORD GetMappedString(const std::string& keyPath, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size) {
+    auto entries = MappedEntries(keyPath);
+    if (!key) {
+        std::vector<std::string> keys;
+        for (const auto& e : entries) keys.push_back(e.first);
+        if (keys.empty()) return ReturnText(DefaultText(def), buffer, size);
+        return ReturnList(keys, buffer, size);
+    }
+    for (const auto& e : entries)
+        if (vsim::EqualsCi(e.first, key)) return ReturnText(e.second, buffer, size);
+    return ReturnText(DefaultText(def), buffer, size);
+}
+
 DWORD GetString(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size, const std::string& full) {
+    std::string mapped = MappedKeyPath(full, app);
+    if (!mapped.empty()) return GetMappedString(mapped, key, def, buffer, size);
     std::vector<Line> lines = SplitLines(ReadProfile(full));
     std::vector<Section> sections = Sections(lines);
     if (!app) {
         std::vector<std::string> names;
-        for (const Section& s : sections) names.push_back(s.name);
+        for (const Section& s : sections)
+            if (MappedKeyPath(full, s.name.c_str()).empty()) names.push_back(s.name);
+        for (const char* section : kMappedSections) {
+            std::string keyPath = MappedKeyPath(full, section);
+            if (!keyPath.empty() && vsim::Current().registry.Find(keyPath)) names.push_back(section);
+        }
         return ReturnList(names, buffer, size);
     }
     const Section* s = FindSection(sections, app);
@@ -272,6 +331,19 @@ BOOL WriteString(LPCSTR app, LPCSTR key, LPCSTR value, const std::string& full) 
     if (!app) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    std::string mapped = MappedKeyPath(full, app);
+    if (!mapped.empty()) {
+        vsim::RegistryState& reg = vsim::Current().registry;
+        if (!key) {
+            // The whole section: every entry of the key goes, the key itself stays.
+            if (vsim::RegKey* k = reg.Find(mapped)) k->values.clear();
+        } else if (!value) {
+            if (vsim::RegKey* k = reg.Find(mapped)) k->EraseValue(key);
+        } else {
+            reg.SetString(mapped, key, value);
+        }
+        return TRUE;
     }
     std::string before = ReadProfile(full);
     std::vector<Line> lines = SplitLines(before);
@@ -361,6 +433,12 @@ UINT WINAPI GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) {
 
 DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
     if (!lpAppName) return ReturnList({}, lpReturnedString, nSize);
+    std::string mapped = MappedKeyPath(ProfilePath(lpFileName), lpAppName);
+    if (!mapped.empty()) {
+        std::vector<std::string> items;
+        for (const auto& e : MappedEntries(mapped)) items.push_back(e.first + "=" + e.second);
+        return ReturnList(items, lpReturnedString, nSize);
+    }
     std::vector<Line> lines = SplitLines(ReadProfile(ProfilePath(lpFileName)));
     std::vector<Section> sections = Sections(lines);
     const Section* s = FindSection(sections, lpAppName);

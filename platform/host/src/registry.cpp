@@ -19,11 +19,19 @@
 //   stored without its terminating zero reads back with the stored size; when the
 //   caller's buffer has room, NT's ANSI conversion puts a zero after the data without
 //   counting it, and so does this one (never beyond the buffer).
+// - The roots follow the platform. Win32s has only HKEY_CLASSES_ROOT: the other roots
+//   fail with ERROR_BADKEY. On Windows 2000 and later HKEY_CLASSES_ROOT is the merged
+//   view of HKCU\Software\Classes and HKLM\SOFTWARE\Classes: a key is found in either;
+//   its values are the user's key's when the user has that key, the machine's otherwise
+//   (reads and writes alike); its subkeys are those of both; a new key is created under
+//   the machine's classes; a deletion takes the user's key when there is one. On 9x and
+//   NT 4 HKEY_CLASSES_ROOT is HKLM\SOFTWARE\Classes alone.
 // Left out: NT's counting of a terminator that lies just past cbData (it reads beyond
 // the caller's data), key-name length limits, volatile keys, classes, last-write times.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +39,9 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/text.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::M;
 
 namespace {
 
@@ -39,9 +50,8 @@ using vsim::RegValue;
 
 // ---- the machine's platform ----
 
-vsim::Machine& M() { return vsim::Current(); }
-
-bool IsNtPlatform() { return M().system.version.dwPlatformId == 2; }
+bool IsNtPlatform() { return M().system.IsNT(); }
+bool HasMergedClasses() { return M().system.NtAtLeast(5); }
 bool Is64BitMachine() { return M().system.is64Bit; }
 bool RunsAsWow64() { return M().system.wow64; }
 
@@ -52,6 +62,12 @@ struct Place {
     std::shared_ptr<RegKey> key;
     bool hklmRoot = false;        // HKEY_LOCAL_MACHINE itself
     bool nativeSoftware = false;  // HKLM\SOFTWARE of the native view
+    // In the merged view of HKEY_CLASSES_ROOT: the user's and the machine's key of this
+    // path below the classes keys (either may be missing), and the path itself; `key`
+    // is the user's when there is one.
+    bool merged = false;
+    std::shared_ptr<RegKey> user, machine;
+    std::vector<std::string> path;
 };
 
 struct KeyObject : vsim::HandleObject {
@@ -70,11 +86,28 @@ std::shared_ptr<RegKey> ClassesRoot(vsim::RegistryState& r) {
     return r.localMachine->SharedSubkey("SOFTWARE")->SharedSubkey("Classes");
 }
 
+// The user's classes key, null when the user has none.
+std::shared_ptr<RegKey> UserClasses(vsim::RegistryState& r) {
+    auto software = r.currentUser->SharedSubkey("Software");
+    return software ? software->SharedSubkey("Classes") : nullptr;
+}
+
+Place MergedClassesRoot(vsim::RegistryState& r) {
+    Place p;
+    p.merged = true;
+    p.machine = ClassesRoot(r);
+    p.user = UserClasses(r);
+    p.key = p.user ? p.user : p.machine;
+    return p;
+}
+
 // The key behind a handle: 0, or ERROR_INVALID_HANDLE.
 LONG Resolve(HKEY hKey, Opened* out) {
     auto& reg = M().registry;
     out->predefined = true;
     out->access = KEY_ALL_ACCESS;
+    const bool predefinedRoot = hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_USERS;
+    if (predefinedRoot && M().system.IsWin32s()) return ERROR_BADKEY;
     if (hKey == HKEY_LOCAL_MACHINE) {
         out->place.key = reg.localMachine;
         out->place.hklmRoot = true;
@@ -83,7 +116,10 @@ LONG Resolve(HKEY hKey, Opened* out) {
     } else if (hKey == HKEY_USERS) {
         out->place.key = reg.users;
     } else if (hKey == HKEY_CLASSES_ROOT) {
-        out->place.key = ClassesRoot(reg);
+        if (HasMergedClasses())
+            out->place = MergedClassesRoot(reg);
+        else
+            out->place.key = ClassesRoot(reg);
     } else {
         auto* obj = M().handles.Get<KeyObject>(reinterpret_cast<uintptr_t>(hKey));
         if (!obj) return ERROR_INVALID_HANDLE;
@@ -131,9 +167,42 @@ LONG ParseSubKey(LPCSTR lpSubKey, std::vector<std::string>* names) {
     return ERROR_SUCCESS;
 }
 
+// Follows names through the merged classes view. A missing key is created under the
+// machine's classes, with the machine's keys of the path before it.
+LONG WalkMerged(const Place& from, const std::vector<std::string>& names, bool create, Place* out, bool* created) {
+    Place cur = from;
+    bool lastCreated = false;
+    for (const auto& name : names) {
+        auto user = cur.user ? cur.user->SharedSubkey(name) : nullptr;
+        auto machine = cur.machine ? cur.machine->SharedSubkey(name) : nullptr;
+        lastCreated = false;
+        if (!user && !machine) {
+            if (!create) return ERROR_FILE_NOT_FOUND;
+            if (!cur.machine) {
+                cur.machine = ClassesRoot(M().registry);
+                for (const auto& n : cur.path) {
+                    cur.machine->MakeSubkey(n);
+                    cur.machine = cur.machine->SharedSubkey(n);
+                }
+            }
+            cur.machine->MakeSubkey(name);
+            machine = cur.machine->SharedSubkey(name);
+            lastCreated = true;
+        }
+        cur.user = user;
+        cur.machine = machine;
+        cur.key = user ? user : machine;
+        cur.path.push_back(name);
+    }
+    *out = cur;
+    if (created) *created = lastCreated;
+    return ERROR_SUCCESS;
+}
+
 // Follows names from a place, in the given view, creating missing keys when asked.
 LONG Walk(const Place& from, const std::vector<std::string>& names, bool view32, bool create, Place* out,
           bool* created) {
+    if (from.merged) return WalkMerged(from, names, create, out, created);
     Place cur = from;
     bool lastCreated = false;
     auto step = [&](const std::string& name) {
@@ -215,17 +284,27 @@ RegKey* ParentOf(const RegKey* key) {
     return nullptr;
 }
 
+// The names of a place's subkeys in enumeration order; in the merged view those of the
+// user's and the machine's key together, each name once (the user's spelling).
+std::vector<std::string> SubkeyNames(const Place& place) {
+    std::map<std::string, std::string, vsim::RegNameLess> names;
+    for (const RegKey* key : {place.merged ? place.user.get() : place.key.get(), place.merged ? place.machine.get() : nullptr})
+        if (key)
+            for (const auto& kv : key->subkeys) names.emplace(kv.second->name, kv.second->name);
+    std::vector<std::string> out;
+    for (const auto& kv : names) out.push_back(kv.second);
+    return out;
+}
+
 LONG EnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPSTR lpClass,
              LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
     Opened h;
     LONG rc = ResolveFor(hKey, KEY_ENUMERATE_SUB_KEYS, &h);
     if (rc != ERROR_SUCCESS) return rc;
     if (!lpName || !lpcchName || lpReserved) return ERROR_INVALID_PARAMETER;
-    const auto& subkeys = h.place.key->subkeys;
+    const std::vector<std::string> subkeys = SubkeyNames(h.place);
     if (dwIndex >= subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = subkeys.begin();
-    std::advance(it, dwIndex);
-    const std::string& name = it->second->name;
+    const std::string& name = subkeys[dwIndex];
     if (*lpcchName <= name.size()) return ERROR_MORE_DATA;
     if (lpClass && lpcchClass && *lpcchClass == 0) return ERROR_MORE_DATA;
     vsim::CopyOut(name, lpName, *lpcchName);
@@ -429,15 +508,16 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
     if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
     if (lpClass && *lpcchClass == 0) return ERROR_MORE_DATA;
     const RegKey& key = *h.place.key;
+    const std::vector<std::string> subkeys = SubkeyNames(h.place);
     DWORD maxSub = 0, maxName = 0, maxData = 0;
-    for (auto& kv : key.subkeys) maxSub = std::max(maxSub, DWORD(kv.second->name.size()));
+    for (const auto& name : subkeys) maxSub = std::max(maxSub, DWORD(name.size()));
     for (auto& v : key.values) {
         maxName = std::max(maxName, DWORD(v.name.size()));
         maxData = std::max(maxData, DWORD(v.data.size()));
     }
     if (lpClass) lpClass[0] = 0;
     if (lpcchClass) *lpcchClass = 0;
-    if (lpcSubKeys) *lpcSubKeys = DWORD(key.subkeys.size());
+    if (lpcSubKeys) *lpcSubKeys = DWORD(subkeys.size());
     if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxSub;
     if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
     if (lpcValues) *lpcValues = DWORD(key.values.size());

@@ -1,29 +1,41 @@
 // The service control manager over the simulated machine.
 //
 // Choices where Windows leaves room:
-// - State changes are immediate: a stop control that is accepted leaves the service
-//   stopped when ControlService returns (the status it reports says so), and a start
-//   leaves it running. So a start requested right after an accepted stop succeeds, as
-//   the program's spooler restart expects of Windows.
-// - Starting a service starts the services it depends on first; a disabled or missing
-//   one fails the start with ERROR_SERVICE_DEPENDENCY_FAIL.
+// - State changes take time on the machine's virtual clock, as a service process needs
+//   it: an accepted stop control leaves the service SERVICE_STOP_PENDING (the status it
+//   returns says so) until its stop time has passed, and a start request leaves it
+//   SERVICE_START_PENDING until its start time has passed. Meanwhile StartServiceA
+//   fails with ERROR_SERVICE_ALREADY_RUNNING and controls other than interrogation
+//   with ERROR_SERVICE_CANNOT_ACCEPT_CTRL. A service with no time settles at once.
+// - Starting a service starts the services it depends on first and is running only
+//   after them; a disabled or missing one, or one that is still stopping, fails the
+//   start with ERROR_SERVICE_DEPENDENCY_FAIL.
 // - Access rights beyond connecting, enumerating and querying need an enabled
 //   Administrators group in the token (a non-elevated administrator's filtered token
 //   holds it for deny only).
 // - The binary of a service is not looked at.
 // - Windows 9x and Win32s have no service control manager: OpenSCManagerA fails with
 //   ERROR_CALL_NOT_IMPLEMENTED.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::Fail;
 
 using vsim::Machine;
 
 namespace {
 
-Machine& M() { return vsim::Current(); }
+// Unlike the other host sources, every call here first lets the pending states whose time has come end.
+Machine& M() {
+    Machine& m = vsim::Current();
+    m.services.Settle();
+    return m;
+}
 
 struct ManagerHandle : vsim::HandleObject {
     DWORD access = 0;
@@ -33,11 +45,6 @@ struct ServiceHandle : vsim::HandleObject {
     std::string name;
     DWORD access = 0;
 };
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 SC_HANDLE FailHandle(DWORD error) {
     SetLastError(error);
@@ -98,33 +105,46 @@ vsim::Service* ServiceOf(Machine& m, SC_HANDLE h, DWORD rights, ServiceHandle** 
     return s;
 }
 
+bool Pending(DWORD state) { return state == SERVICE_STOP_PENDING || state == SERVICE_START_PENDING; }
+
 void FillStatus(const vsim::Service& s, LPSERVICE_STATUS status) {
     status->dwServiceType = s.type;
     status->dwCurrentState = s.state;
-    status->dwControlsAccepted =
-        s.state == vsim::kServiceStopped || !s.acceptsStop ? 0 : (DWORD)(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN);
+    // A service on its way accepts no control until it gets there.
+    status->dwControlsAccepted = s.state != vsim::kServiceRunning || !s.acceptsStop
+                                     ? 0
+                                     : (DWORD)(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN);
     status->dwWin32ExitCode = 0;
     status->dwServiceSpecificExitCode = 0;
-    status->dwCheckPoint = 0;
-    status->dwWaitHint = 0;
+    status->dwCheckPoint = Pending(s.state) ? 1 : 0;
+    status->dwWaitHint = s.state == vsim::kServiceStopPending    ? s.stopTimeMs
+                         : s.state == vsim::kServiceStartPending ? s.startTimeMs
+                                                                 : 0;
 }
 
-void Started(Machine& m, const std::string& name, vsim::Service& s) {
-    s.state = vsim::kServiceRunning;
-    // The spooler's handles from before belong to the process that stopped.
-    if (vsim::EqualsCi(name, "Spooler")) ++m.spooler.generation;
-}
-
-// Starts a service and, first, what it depends on. depth guards against cycles.
-DWORD StartWithDependencies(Machine& m, const std::string& name, int depth) {
+// Starts a service and, first, what it depends on; *readyAt is the tick count by which
+// the service and everything it needs run. depth guards against cycles.
+DWORD StartWithDependencies(Machine& m, const std::string& name, int depth, uint64_t* readyAt) {
     vsim::Service* s = m.services.Find(name);
     if (!s || depth > 32) return ERROR_SERVICE_DEPENDENCY_FAIL;
-    if (s->state != vsim::kServiceStopped) return ERROR_SUCCESS;
+    if (s->state == vsim::kServiceStopPending) return ERROR_SERVICE_DEPENDENCY_FAIL;
+    if (s->state != vsim::kServiceStopped) {
+        *readyAt = s->state == vsim::kServiceStartPending ? s->settlesAt : m.services.Now();
+        return ERROR_SUCCESS;
+    }
     if (s->markedForDelete) return ERROR_SERVICE_MARKED_FOR_DELETE;
     if (s->startType == vsim::kStartDisabled) return ERROR_SERVICE_DISABLED;
-    for (const auto& dep : s->dependencies)
-        if (StartWithDependencies(m, dep, depth + 1) != ERROR_SUCCESS) return ERROR_SERVICE_DEPENDENCY_FAIL;
-    Started(m, name, *s);
+    uint64_t needed = m.services.Now();
+    for (const auto& dep : s->dependencies) {
+        uint64_t depReady = 0;
+        if (StartWithDependencies(m, dep, depth + 1, &depReady) != ERROR_SUCCESS) return ERROR_SERVICE_DEPENDENCY_FAIL;
+        needed = std::max(needed, depReady);
+    }
+    s->state = vsim::kServiceStartPending;
+    s->settlesAt = needed + s->startTimeMs;
+    *readyAt = s->settlesAt;
+    // The spooler's handles from before belong to the process that stopped.
+    if (vsim::EqualsCi(name, "Spooler")) ++m.spooler.generation;
     return ERROR_SUCCESS;
 }
 
@@ -249,11 +269,16 @@ BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS
         FillStatus(*s, lpServiceStatus);
         return Fail(ERROR_SERVICE_NOT_ACTIVE);
     }
+    if (Pending(s->state) && dwControl != SERVICE_CONTROL_INTERROGATE) {
+        FillStatus(*s, lpServiceStatus);
+        return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+    }
     switch (dwControl) {
     case SERVICE_CONTROL_STOP: {
         if (!m.services.RunningDependents(sh->name).empty()) return Fail(ERROR_DEPENDENT_SERVICES_RUNNING);
         if (!s->acceptsStop) return Fail(ERROR_INVALID_SERVICE_CONTROL);
-        s->state = vsim::kServiceStopped;
+        // The caller's handle keeps even a service marked for deletion here.
+        m.services.BeginPending(*s, vsim::kServiceStopPending, s->stopTimeMs);
         FillStatus(*s, lpServiceStatus);
         return TRUE;
     }
@@ -272,8 +297,11 @@ BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCSTR* lp
     if (s->markedForDelete) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
     if (s->state != vsim::kServiceStopped) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
     if (s->startType == vsim::kStartDisabled) return Fail(ERROR_SERVICE_DISABLED);
-    DWORD error = StartWithDependencies(m, sh->name, 0);
-    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+    uint64_t readyAt = 0;
+    DWORD error = StartWithDependencies(m, sh->name, 0, &readyAt);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    m.services.Settle();
+    return TRUE;
 }
 
 BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus) {

@@ -6,10 +6,11 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::M;
 
 namespace {
-
-vsim::Machine& M() { return vsim::Current(); }
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");

@@ -13,10 +13,22 @@
 //   "windows" "device" entry) on Windows 9x only, as documented; setting it through
 //   SetPrinterA makes the printer the default there and is ignored on NT.
 // - Job control on NT needs an administrator token (which may manage every document).
-//   JOB_CONTROL_CANCEL and JOB_CONTROL_DELETE both remove a job at once, unless it is
-//   printing: then it is marked as being deleted and stays until the printer goes.
-// - DeletePrinter removes the printer with its jobs and its registry key at once; the
-//   handle stays open and further calls on it fail with ERROR_PRINTER_DELETED.
+//   JOB_CONTROL_CANCEL and JOB_CONTROL_DELETE both remove a waiting job at once; a job
+//   that is printing or still being written is marked as being deleted and goes when
+//   its print time is over or its writer ends the document. PRINTER_CONTROL_PURGE does
+//   the same to every job of the printer.
+// - Jobs print on the virtual clock (vsim::RunPrintQueues, run by every call).
+// - DeletePrinter removes a printer without jobs with its registry key at once; the
+//   handle stays open and further calls on it fail with ERROR_PRINTER_DELETED. A
+//   printer with jobs to process is marked PRINTER_STATUS_PENDING_DELETION instead: it
+//   stays listed, its handles keep working, it takes no new document
+//   (ERROR_PRINTER_DELETED), cannot be paused, keeps its driver in use, and goes with
+//   its last job. A paused printer with jobs is not deleted (ERROR_ACCESS_DENIED).
+// - StartDocPrinterA queues a job being written (JOB_STATUS_SPOOLING) for the handle;
+//   a second document on the same handle fails with ERROR_INVALID_PRINTER_STATE, the
+//   page and write calls without a document with ERROR_SPL_NO_STARTDOC. EndDocPrinter
+//   (or ClosePrinter) ends the writing; the job then waits in the queue, since the
+//   simulated devices print only jobs that a machine file gives a print time.
 // - Handles opened before the spooler service last started are stale
 //   (ERROR_INVALID_HANDLE), as the spooler's context handles are after a restart.
 #include <algorithm>
@@ -26,6 +38,10 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
+
+using vhost::M;
+using vhost::Fail;
 
 using vsim::Machine;
 
@@ -33,23 +49,21 @@ namespace {
 
 constexpr DWORD kRegSz = 1;
 
-Machine& M() { return vsim::Current(); }
-
 struct PrinterHandle : vsim::HandleObject {
     bool server = false;
     std::string fullName;
     uint64_t serial = 0;
     DWORD access = 0;
     uint64_t generation = 0;
+    // The job this handle is writing (StartDocPrinterA); 0 when none.
+    DWORD document = 0;
 };
 
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 bool Available(Machine& m) {
-    if (vsim::SpoolerAvailable(m)) return true;
+    if (vsim::SpoolerAvailable(m)) {
+        vsim::RunPrintQueues(m);
+        return true;
+    }
     SetLastError(RPC_S_SERVER_UNAVAILABLE);
     return false;
 }
@@ -352,6 +366,19 @@ void UpdatePrinterKey(Machine& m, const vsim::Printer& p) {
         m.registry.SetDword(key, "Attributes", p.attributes | PRINTER_ATTRIBUTE_LOCAL);
 }
 
+// Cancelling or deleting a job: a waiting one goes at once; one that is printing or
+// still being written is marked and goes when it is done.
+void DeleteJob(vsim::Printer& p, std::vector<vsim::PrintJob>::iterator job) {
+    if (job->status & (JOB_STATUS_PRINTING | JOB_STATUS_SPOOLING))
+        job->status |= JOB_STATUS_DELETING;
+    else
+        p.jobs.erase(job);
+}
+
+void PurgeJobs(vsim::Printer& p) {
+    for (size_t i = p.jobs.size(); i-- > 0;) DeleteJob(p, p.jobs.begin() + (ptrdiff_t)i);
+}
+
 HANDLE NewPrinterHandle(Machine& m, const vsim::Printer* p, DWORD access) {
     auto ph = std::make_unique<PrinterHandle>();
     ph->server = p == nullptr;
@@ -459,6 +486,8 @@ BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAU
 BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
     Machine& m = M();
     if (!m.handles.Get<PrinterHandle>((uintptr_t)hPrinter)) return Fail(ERROR_INVALID_HANDLE);
+    // A document still being written ends with its handle.
+    if (m.handles.Get<PrinterHandle>((uintptr_t)hPrinter)->document) EndDocPrinter(hPrinter);
     // The handle goes whatever state the spooler is in.
     m.handles.Close((uintptr_t)hPrinter);
     return TRUE;
@@ -484,9 +513,18 @@ BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
 
     if (Level == 0) {
         switch (Command) {
-        case PRINTER_CONTROL_PAUSE: p->status |= PRINTER_STATUS_PAUSED; return TRUE;
-        case PRINTER_CONTROL_RESUME: p->status &= ~(DWORD)PRINTER_STATUS_PAUSED; return TRUE;
-        case PRINTER_CONTROL_PURGE: p->jobs.clear(); return TRUE;
+        case PRINTER_CONTROL_PAUSE:
+            if (p->status & PRINTER_STATUS_PENDING_DELETION) return Fail(ERROR_PRINTER_DELETED);
+            p->status |= PRINTER_STATUS_PAUSED;
+            return TRUE;
+        case PRINTER_CONTROL_RESUME:
+            p->status &= ~(DWORD)PRINTER_STATUS_PAUSED;
+            vsim::RunPrintQueues(m);
+            return TRUE;
+        case PRINTER_CONTROL_PURGE:
+            PurgeJobs(*p);
+            vsim::RunPrintQueues(m);
+            return TRUE;
         case PRINTER_CONTROL_SET_STATUS:
             if (!pPrinter) return Fail(ERROR_INVALID_PARAMETER);
             std::memcpy(&p->status, pPrinter, sizeof(DWORD));
@@ -602,6 +640,11 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     // A connection goes with DeletePrinterConnectionA; the printer itself is the server's.
     if (p->IsConnection()) return Fail(ERROR_ACCESS_DENIED);
     if (!Granted(m, ph, DELETE)) return FALSE;
+    if (!p->jobs.empty()) {
+        if (p->status & PRINTER_STATUS_PAUSED) return Fail(ERROR_ACCESS_DENIED);
+        p->status |= PRINTER_STATUS_PENDING_DELETION;
+        return TRUE;
+    }
     vsim::RemovePrinter(m, p->FullName());
     return TRUE;
 }
@@ -748,13 +791,107 @@ BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
     case JOB_CONTROL_LAST_PAGE_EJECTED: it->status |= JOB_STATUS_PRINTED; return TRUE;
     case JOB_CONTROL_CANCEL:
     case JOB_CONTROL_DELETE:
-        if (it->status & JOB_STATUS_PRINTING)
-            it->status |= JOB_STATUS_DELETING;
-        else
-            p->jobs.erase(it);
+        DeleteJob(*p, it);
+        // The printer may have been waiting for this job to go.
+        vsim::RunPrintQueues(m);
         return TRUE;
     default: return Fail(ERROR_INVALID_PARAMETER);
     }
+}
+
+// --- Documents ---
+
+namespace {
+
+// The printer and the job that a handle is writing; null with the error set.
+vsim::PrintJob* DocumentOf(Machine& m, HANDLE h, vsim::Printer** printer, PrinterHandle** handle) {
+    PrinterHandle* ph = nullptr;
+    vsim::Printer* p = PrinterOf(m, h, &ph);
+    if (!p) return nullptr;
+    vsim::PrintJob* job = ph->document ? m.spooler.FindJob(*p, ph->document) : nullptr;
+    if (!job) {
+        ph->document = 0;
+        SetLastError(ERROR_SPL_NO_STARTDOC);
+        return nullptr;
+    }
+    *printer = p;
+    *handle = ph;
+    return job;
+}
+
+}  // namespace
+
+DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+    Machine& m = M();
+    PrinterHandle* ph = nullptr;
+    vsim::Printer* p = PrinterOf(m, hPrinter, &ph);
+    if (!p) return 0;
+    if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
+    if (!pDocInfo) return Fail(ERROR_INVALID_PARAMETER);
+    if (!Granted(m, ph, PRINTER_ACCESS_USE)) return 0;
+    if (p->status & PRINTER_STATUS_PENDING_DELETION) return Fail(ERROR_PRINTER_DELETED);
+    if (ph->document && m.spooler.FindJob(*p, ph->document)) return Fail(ERROR_INVALID_PRINTER_STATE);
+    DOC_INFO_1A info;
+    std::memcpy(&info, pDocInfo, sizeof info);
+    std::string datatype = info.pDatatype && *info.pDatatype ? info.pDatatype : p->datatype;
+    if (const vsim::PrintProcessor* proc = FindProcessor(m, p->printProcessor))
+        if (!DatatypeAccepted(*proc, datatype)) return Fail(ERROR_INVALID_DATATYPE);
+    DWORD id = m.spooler.AddJob(p->FullName(), info.pDocName ? info.pDocName : "", JOB_STATUS_SPOOLING);
+    vsim::PrintJob& job = p->jobs.back();
+    job.datatype = datatype;
+    job.pages = 0;
+    ph->document = id;
+    return id;
+}
+
+BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+    Machine& m = M();
+    vsim::Printer* p = nullptr;
+    PrinterHandle* ph = nullptr;
+    vsim::PrintJob* job = DocumentOf(m, hPrinter, &p, &ph);
+    if (!job) return FALSE;
+    ++job->pages;
+    return TRUE;
+}
+
+BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+    if (pcWritten) *pcWritten = 0;
+    Machine& m = M();
+    vsim::Printer* p = nullptr;
+    PrinterHandle* ph = nullptr;
+    vsim::PrintJob* job = DocumentOf(m, hPrinter, &p, &ph);
+    if (!job) return FALSE;
+    if (!pcWritten || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
+    job->size += cbBuf;
+    *pcWritten = cbBuf;
+    return TRUE;
+}
+
+BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+    Machine& m = M();
+    vsim::Printer* p = nullptr;
+    PrinterHandle* ph = nullptr;
+    return DocumentOf(m, hPrinter, &p, &ph) != nullptr;
+}
+
+BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+    Machine& m = M();
+    vsim::Printer* p = nullptr;
+    PrinterHandle* ph = nullptr;
+    vsim::PrintJob* job = DocumentOf(m, hPrinter, &p, &ph);
+    if (!job) return FALSE;
+    ph->document = 0;
+    job->status &= ~(DWORD)JOB_STATUS_SPOOLING;
+    // A job cancelled while it was written goes now.
+    if (job->status & JOB_STATUS_DELETING) {
+        for (auto it = p->jobs.begin(); it != p->jobs.end(); ++it)
+            if (&*it == job) {
+                p->jobs.erase(it);
+                break;
+            }
+    }
+    vsim::RunPrintQueues(m);
+    return TRUE;
 }
 
 // --- Drivers ---

@@ -8,6 +8,7 @@
 
 #include "platform/sim/machine.h"
 #include "platform/win.h"
+#include "common.h"
 
 namespace vhost {
 
@@ -20,11 +21,6 @@ inline uintptr_t Raw(T* h) {
     return reinterpret_cast<uintptr_t>(h);
 }
 inline HWND Hwnd(uintptr_t h) { return reinterpret_cast<HWND>(h); }
-
-inline BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 // Whether a module handle names the running program (whose resources the host has).
 inline bool IsProgramModule(HINSTANCE h) { return !h || Raw(h) == Wnd().programModule; }

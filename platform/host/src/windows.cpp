@@ -11,6 +11,8 @@
 #include "platform/win.h"
 #include "ui_internal.h"
 
+using vhost::Fail;
+
 namespace {
 
 using vsim::Delivery;
@@ -21,11 +23,6 @@ using vsim::WindowClass;
 vsim::WindowsState& W() { return vsim::Current().windows; }
 uintptr_t Raw(HWND h) { return reinterpret_cast<uintptr_t>(h); }
 HWND Hwnd(uintptr_t h) { return reinterpret_cast<HWND>(h); }
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 // The system classes' procedures (the dialog box class, the controls) belong to the
 // dialog manager (dialogs.cpp, controls.cpp).
@@ -300,7 +297,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
     if (name.empty() || name.size() > 255) return static_cast<ATOM>(Fail(ERROR_INVALID_PARAMETER));
     if (lpWndClass->cbClsExtra < 0 || lpWndClass->cbWndExtra < 0) return static_cast<ATOM>(Fail(ERROR_INVALID_PARAMETER));
     // Windows 95, 98 and Me refuse more than 40 extra bytes.
-    if (vsim::Current().system.version.dwPlatformId == 1 && (lpWndClass->cbClsExtra > 40 || lpWndClass->cbWndExtra > 40))
+    if (vsim::Current().system.IsWin9x() && (lpWndClass->cbClsExtra > 40 || lpWndClass->cbWndExtra > 40))
         return static_cast<ATOM>(Fail(ERROR_INVALID_PARAMETER));
     auto& s = W();
     // A class without a module belongs to the calling program.

@@ -29,8 +29,11 @@
 #ifndef ERROR_INVALID_PRINT_MONITOR
 #define ERROR_INVALID_PRINT_MONITOR 3007L
 #endif
+#ifndef ERROR_SPL_NO_STARTDOC
+#define ERROR_SPL_NO_STARTDOC 3003L
+#endif
 #ifndef ERROR_PRINT_PROCESSOR_ALREADY_INSTALLED
-#define ERROR_PRINT_PROCESSOR_ALREADY_INSTALLED 3003L
+#define ERROR_PRINT_PROCESSOR_ALREADY_INSTALLED 3005L
 #endif
 #ifndef ERROR_PRINT_MONITOR_ALREADY_INSTALLED
 #define ERROR_PRINT_MONITOR_ALREADY_INSTALLED 3006L
@@ -287,6 +290,13 @@ BOOL WINAPI SetDefaultPrinterA(LPCSTR pszPrinter);
 BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                       LPDWORD pcbNeeded, LPDWORD pcReturned);
 BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+
+// Documents: a job written through a printer handle.
+DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
+BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
+BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
 
 // Drivers.
 BOOL WINAPI AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo);

@@ -1,7 +1,8 @@
-#include "app/switches.h"
+#include "core/switches.h"
 
 #include <cstring>
 
+#include "core/text.h"
 #include "platform/win.h"
 
 namespace {
@@ -11,17 +12,7 @@ std::string Field(const std::string& text) {
     return text.size() < CSwitchList::FIELD ? text : text.substr(0, CSwitchList::FIELD - 1);
 }
 
-bool SameName(const std::string& a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+bool SameName(const std::string& a, const char* b) { return EqualsNoCase(a.c_str(), b); }
 
 // Position of the first sep outside double quotes, or npos.
 size_t FindOutsideQuotes(const std::string& text, char sep, size_t from = 0) {

@@ -31,6 +31,14 @@ bool EqualsNoCase(const char* a, const char* b);
 // Case-blind order: byte by byte as unsigned values, a prefix before the longer text.
 bool LessNoCase(const char* a, const char* b);
 bool IsEmptyText(const char* text);
+// Whether text begins with prefix, ignoring case; every text begins with "". Null
+// counts as empty.
+bool StartsWithNoCase(const char* text, const char* prefix);
+// The text before the first blank (0x20), or the whole text; null gives "".
+std::string FirstWord(const char* text);
+
+// The lower-case form of one ASCII letter (A-Z); every other byte as it is.
+inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // Lower-case form of a text (A-Z only), the key by which lists compare items.
 std::string FoldCase(const char* text);

@@ -1,4 +1,4 @@
-#include "app/basedlg.h"
+#include "ui/basedlg.h"
 
 INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) SetWindowLongPtrA(hDlg, DWLP_USER, lParam);
@@ -15,4 +15,12 @@ INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
         }
     }
     return FALSE;
+}
+
+INT_PTR CBaseDlg::RunModal(HINSTANCE hInstance, LPCSTR pszTemplate, HWND hOwner) {
+    return DialogBoxParamA(hInstance, pszTemplate, hOwner, CommonDialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+HWND CBaseDlg::CreateModeless(HINSTANCE hInstance, LPCSTR pszTemplate, HWND hOwner) {
+    return CreateDialogParamA(hInstance, pszTemplate, hOwner, CommonDialogProc, reinterpret_cast<LPARAM>(this));
 }

@@ -14,7 +14,21 @@ public:
     virtual INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) = 0;
     virtual ~CBaseDlg() {}
 
-    // The dialog window; null until the first message reaches the object.
+    // The dialog window; null until the first message reaches the object. Only the
+    // common dialog procedure sets it.
+    HWND Window() const { return m_hWnd; }
+
+protected:
+    // Runs the dialog of the template modally with this object; the result given to
+    // EndDialog, or -1 when the dialog cannot be created.
+    INT_PTR RunModal(HINSTANCE hInstance, LPCSTR pszTemplate, HWND hOwner);
+    // Creates the dialog of the template modelessly with this object; the window, or
+    // null when it cannot be created.
+    HWND CreateModeless(HINSTANCE hInstance, LPCSTR pszTemplate, HWND hOwner);
+
+private:
+    friend INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
     HWND m_hWnd;
 };
 

@@ -1,4 +1,5 @@
-// The operating-system version record and its classification.
+// The operating-system version record and its classification. The record is the
+// program's one reader of GetVersionExA: everything else asks a COSVersion.
 #pragma once
 
 #include "platform/win.h"
@@ -31,7 +32,7 @@ public:
     bool IsWin32s() const { return m_nPlatform == PLATFORM_WIN32S; }
     bool IsWin9x() const { return m_nPlatform == PLATFORM_WIN9X; }
     bool IsNT() const { return m_nPlatform == PLATFORM_NT; }
-    // Whether the program may do administrative work.
+    // Whether the program may do administrative work (core/admin.cpp).
     bool IsAdministrator() const;
 
     const OSVERSIONINFOA& Info() const { return m_info; }
@@ -44,9 +45,3 @@ private:
     int m_nVersion;
     int m_nPlatform;
 };
-
-// Spooler and sibling-program operations run while preparing the machine.
-bool StopSpooler();
-bool StartSpooler();
-bool CloseSpoolProcessWindow();
-bool CloseSiblingPrograms();

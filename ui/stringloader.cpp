@@ -1,8 +1,8 @@
-#include "app/stringloader.h"
+#include "ui/stringloader.h"
 
 #include <cstring>
 
-#include "app/dirresolver.h"
+#include "core/dirresolver.h"
 
 CStringLoader::CStringLoader(HINSTANCE hModule) : m_nLast(0), m_hModule(hModule) {
     std::memset(m_szBuffer, 0, sizeof m_szBuffer);

@@ -1,4 +1,4 @@
-#include "scripts/text.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +6,7 @@
 
 namespace {
 
-inline unsigned char Fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
+inline unsigned char Fold(unsigned char c) { return static_cast<unsigned char>(FoldAscii(static_cast<char>(c))); }
 
 // <0, 0, >0 like strcmp, on case-folded unsigned bytes.
 int CompareNoCase(const char* a, const char* b) {
@@ -70,6 +68,20 @@ bool EqualsNoCase(const char* a, const char* b) { return CompareNoCase(a, b) == 
 bool LessNoCase(const char* a, const char* b) { return CompareNoCase(a, b) < 0; }
 
 bool IsEmptyText(const char* text) { return text == nullptr || *text == '\0'; }
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    if (prefix == nullptr) return true;
+    if (text == nullptr) text = "";
+    for (; *prefix; ++text, ++prefix)
+        if (FoldAscii(*text) != FoldAscii(*prefix)) return false;
+    return true;
+}
+
+std::string FirstWord(const char* text) {
+    if (text == nullptr) return std::string();
+    const char* blank = std::strchr(text, ' ');
+    return blank ? std::string(text, blank) : std::string(text);
+}
 
 std::string FoldCase(const char* text) {
     std::string folded(text ? text : "");

@@ -1,6 +1,9 @@
-#include "app/dirresolver.h"
+#include "core/dirresolver.h"
 
 #include <cstring>
+
+#include "core/handles.h"
+#include "core/version.h"
 
 namespace {
 
@@ -62,12 +65,7 @@ const ShellFolderCode kShellFolders[] = {
 
 typedef BOOL(WINAPI* GetColorDirectoryProc)(LPCSTR, LPSTR, LPDWORD);
 
-bool IsWin32s() {
-    OSVERSIONINFOA info;
-    std::memset(&info, 0, sizeof info);
-    info.dwOSVersionInfoSize = sizeof info;
-    return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32s;
-}
+bool IsWin32s() { return COSVersion().IsWin32s(); }
 
 }  // namespace
 
@@ -204,10 +202,8 @@ char* CFileSpec::MakeFullPath(const char* subDir) {
 bool CFileSpec::FileExists() {
     MakeFullPath();
     if (!szFullPath[0]) return false;
-    HANDLE h = CreateFileA(szFullPath, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
+    CFileHandle file(CreateFileA(szFullPath, 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.IsValid();
 }
 
 bool CFileSpec::SearchFile(const char* searchPath) {
@@ -253,14 +249,14 @@ BOOL CFileSpec::GetSpecialFolder(int csidl, char* buffer, int size) {
 BOOL CFileSpec::GetColorDirectory(char* buffer, int size) {
     if (!buffer || size <= 0) return FALSE;
     if (!IsWin32s()) {
-        HMODULE mscms = LoadLibraryA("mscms.dll");
+        CModule mscms(LoadLibraryA("mscms.dll"));
         if (mscms) {
             auto proc = reinterpret_cast<GetColorDirectoryProc>(
-                reinterpret_cast<void*>(GetProcAddress(mscms, "GetColorDirectoryA")));
+                reinterpret_cast<void*>(GetProcAddress(mscms.Get(), "GetColorDirectoryA")));
             // The caller's own size, so a smaller buffer is never overrun.
             DWORD bytes = DWORD(size);
             BOOL ok = proc ? proc(nullptr, buffer, &bytes) : FALSE;
-            FreeLibrary(mscms);
+            mscms.Reset();
             if (ok) return TRUE;
         }
     }

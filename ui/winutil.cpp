@@ -1,4 +1,4 @@
-#include "app/winutil.h"
+#include "ui/winutil.h"
 
 BOOL CenterWindow(HWND hWnd, HWND hReference) {
     if (!hWnd) return 0;

@@ -1,0 +1,41 @@
+// Spooler control: stopping and starting the print spooler service.
+#include "core/spooler.h"
+
+bool OpenSpooler(DWORD serviceAccess, CServiceHandle& manager, CServiceHandle& service) {
+    service.Reset();
+    manager.Reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) return false;
+    service.Reset(OpenServiceA(manager.Get(), "Spooler", serviceAccess));
+    return service.IsValid();
+}
+
+bool StopSpooler() {
+    CServiceHandle manager, service;
+    if (!OpenSpooler(SERVICE_ALL_ACCESS, manager, service)) return false;
+    SERVICE_STATUS status;
+    return ControlService(service.Get(), SERVICE_CONTROL_STOP, &status) != FALSE;
+}
+
+bool StartServiceWhenStopped(SC_HANDLE service) {
+    // A stop is asynchronous: a start asked for while the service still stops is
+    // refused with 1056 although nothing will be running.
+    const DWORD kPollMs = 100;
+    SERVICE_STATUS status;
+    if (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOP_PENDING) {
+        DWORD began = GetTickCount();
+        do
+            Sleep(kPollMs);
+        while (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOP_PENDING &&
+               GetTickCount() - began < kServiceStopWaitMs);
+    }
+    if (StartServiceA(service, 0, nullptr)) return true;
+    if (GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return false;
+    return QueryServiceStatus(service, &status) &&
+           (status.dwCurrentState == SERVICE_RUNNING || status.dwCurrentState == SERVICE_START_PENDING);
+}
+
+bool StartSpooler() {
+    CServiceHandle manager, service;
+    if (!OpenSpooler(SERVICE_ALL_ACCESS, manager, service)) return false;
+    return StartServiceWhenStopped(service.Get());
+}

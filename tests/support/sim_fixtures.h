@@ -1,0 +1,44 @@
+// Builders of simulated machines shared by the host tests: the machine presets, the
+// family's driver and printers. (Host tests only: the Windows builds have no simulation.)
+#pragma once
+
+#include <string>
+
+#include "core/flavour.h"
+#include "platform/sim/machine.h"
+#include "printers/inventory.h"
+
+namespace fixtures {
+
+// Where the family's driver file lies on a 64-bit machine.
+constexpr char kDriverPath[] = "C:\\windows\\system32\\spool\\drivers\\x64\\3\\VLASER.DLL";
+// The family's driver that the tests install.
+constexpr char kFamilyDriver[] = "Velmora Laser 5";
+
+// Installs a fresh machine of a version preset ("10", "xp", "98", ...; see
+// vsim::FreshMachine) as the current machine and returns it.
+inline vsim::Machine& UseMachine(const std::string& version = "10") {
+    vsim::Install(vsim::FreshMachine(version));
+    return vsim::Current();
+}
+
+// The driver for the machine's own environment, added when it is not there yet.
+inline void EnsureDriver(vsim::Machine& m, const std::string& driver = kFamilyDriver) {
+    std::string env = vsim::NativeEnvironment(m);
+    if (!m.spooler.FindDriver(env, driver)) vsim::AddDriver(m, env, driver, kDriverPath);
+}
+
+// A local printer with its driver. kind: "family" (the family's marker in its printer
+// data), "foreign" (nothing), or the name of the printer it is an alias of.
+inline vsim::Printer& AddTestPrinter(vsim::Machine& m, const std::string& name,
+                                     const std::string& driver = kFamilyDriver, const std::string& kind = "family") {
+    EnsureDriver(m, driver);
+    vsim::Printer& p = vsim::AddPrinter(m, name, driver);
+    if (kind == "family")
+        vsim::SetPrinterDataString(m, name, flavour::kFamilyMarker, "1");
+    else if (kind != "foreign")
+        vsim::SetPrinterDataString(m, name, kAliasValueName, kind);
+    return p;
+}
+
+}  // namespace fixtures
