@@ -25,4 +25,5 @@
 #include "win32/services.h"
 #include "win32/windows.h"
 #include "win32/user.h"
+#include "win32/ddeml.h"
 #endif

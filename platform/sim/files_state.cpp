@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "machine.h"
 
@@ -67,6 +68,121 @@ std::string AbsolutePathText(const std::string& path, const std::string& current
     return out;
 }
 
+// ---------------------------------------------------------------------------
+// Short names
+
+namespace {
+// Characters a long name may hold that an 8.3 name may not.
+bool NotInShortNames(char c) { return c == ' ' || std::strchr("+,;=[]", c) != nullptr; }
+}  // namespace
+
+bool IsShortNameText(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    size_t dot = name.find('.');
+    if (dot == 0 || (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos)) return false;
+    size_t baseLen = dot == std::string::npos ? name.size() : dot;
+    size_t extLen = dot == std::string::npos ? 0 : name.size() - dot - 1;
+    if (baseLen > 8 || extLen > 3 || (dot != std::string::npos && extLen == 0)) return false;
+    for (char c : name)
+        if ((unsigned char)c < 32 || NotInShortNames(c)) return false;
+    return true;
+}
+
+std::string MakeShortName(const std::string& longName, const std::vector<std::string>& taken) {
+    std::string name = ToUpper(longName);
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    size_t lead = name.find_first_not_of('.');
+    name = lead == std::string::npos ? std::string() : name.substr(lead);
+    size_t dot = name.rfind('.');
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    base.erase(std::remove(base.begin(), base.end(), '.'), base.end());
+    for (std::string* part : {&base, &ext})
+        for (char& c : *part)
+            if (NotInShortNames(c) || (unsigned char)c < 32) c = '_';
+    if (base.empty()) base = "_";
+    if (ext.size() > 3) ext.resize(3);
+    for (unsigned n = 1;; ++n) {
+        std::string suffix = "~" + std::to_string(n);
+        std::string candidate = base.substr(0, std::min(base.size(), 8 - suffix.size())) + suffix;
+        if (!ext.empty()) candidate += "." + ext;
+        bool used = false;
+        for (const std::string& t : taken)
+            if (EqualsCi(t, candidate)) used = true;
+        if (!used) return candidate;
+    }
+}
+
+namespace {
+// The names directly in each directory, in the order of FileSystemState::List.
+std::map<std::string, std::vector<std::string>, CiLess> ChildrenByDirectory(
+    const std::map<std::string, FsEntry, CiLess>& entries) {
+    std::map<std::string, std::vector<std::string>, CiLess> out;
+    for (const auto& kv : entries) {
+        std::string parent = FileSystemState::ParentOf(kv.first);
+        if (!parent.empty()) out[parent].push_back(FileSystemState::NameOf(kv.first));
+    }
+    for (auto& [dir, names] : out)
+        std::stable_sort(names.begin(), names.end(),
+                         [](const std::string& a, const std::string& b) { return ToUpper(a) < ToUpper(b); });
+    return out;
+}
+
+std::string Child(const std::string& dir, const std::string& name) {
+    return (dir.back() == '\\' ? dir : dir + "\\") + name;
+}
+}  // namespace
+
+void FileSystemState::GiveShortName(const std::string& fullPath) {
+    auto it = entries.find(fullPath);
+    if (it == entries.end()) return;
+    it->second.shortName.clear();
+    const std::string name = NameOf(it->first);
+    if (!shortNames || AsciiUpper(it->first[0]) != AsciiUpper(systemDrive) || name.empty() || IsShortNameText(name))
+        return;
+    std::vector<std::string> taken;
+    const std::string parent = ParentOf(it->first);
+    for (const std::string& sibling : List(parent)) {
+        if (EqualsCi(sibling, name)) continue;
+        taken.push_back(sibling);
+        auto e = entries.find(Child(parent, sibling));
+        if (e != entries.end() && !e->second.shortName.empty()) taken.push_back(e->second.shortName);
+    }
+    it->second.shortName = MakeShortName(name, taken);
+}
+
+void FileSystemState::RenameAllShort(const std::vector<std::string>& kept) {
+    auto isKept = [&](const std::string& path) {
+        for (const std::string& k : kept)
+            if (EqualsCi(k, path)) return true;
+        return false;
+    };
+    for (const auto& [dir, names] : ChildrenByDirectory(entries)) {
+        const bool makes = shortNames && AsciiUpper(dir[0]) == AsciiUpper(systemDrive);
+        std::vector<std::string> taken;
+        for (const std::string& name : names) {
+            if (IsShortNameText(name)) taken.push_back(name);
+            const std::string path = Child(dir, name);
+            if (isKept(path) && !entries.at(path).shortName.empty()) taken.push_back(entries.at(path).shortName);
+        }
+        for (const std::string& name : names) {
+            const std::string path = Child(dir, name);
+            if (isKept(path)) continue;
+            FsEntry& e = entries.at(path);
+            e.shortName.clear();
+            if (!makes || IsShortNameText(name)) continue;
+            e.shortName = MakeShortName(name, taken);
+            taken.push_back(e.shortName);
+        }
+    }
+}
+
+std::string FileSystemState::ShortNameOf(const std::string& fullPath) const {
+    auto it = entries.find(fullPath);
+    if (it == entries.end()) return NameOf(fullPath);
+    return it->second.shortName.empty() ? NameOf(it->first) : it->second.shortName;
+}
+
 std::string FileSystemState::FullPath(const std::string& path) const {
     std::string abs = AbsolutePathText(path, currentDirectory);
     if (abs.empty()) return "";
@@ -80,7 +196,20 @@ std::string FileSystemState::FullPath(const std::string& path) const {
     for (const std::string& name : Split(abs.substr(3), '\\')) {
         std::string candidate = (out.back() == '\\' ? out : out + "\\") + name;
         auto it = entries.find(candidate);
-        out = it != entries.end() ? it->first : candidate;
+        if (it != entries.end()) {
+            out = it->first;
+            continue;
+        }
+        // A name given in its short form stands for the entry that has it.
+        if (IsShortNameText(name)) {
+            std::string prefix = out.back() == '\\' ? out : out + "\\";
+            for (auto c = entries.lower_bound(prefix); c != entries.end() && StartsWithCi(c->first, prefix); ++c)
+                if (EqualsCi(c->second.shortName, name) && c->first.find('\\', prefix.size()) == std::string::npos) {
+                    candidate = c->first;
+                    break;
+                }
+        }
+        out = candidate;
     }
     return out;
 }
@@ -164,8 +293,10 @@ FileSystemState::Lookup FileSystemState::LookUp(const char* path) {
         r.entry = &root->second;
         return r;
     }
-    for (size_t i = 0; i + 1 < names.size(); ++i) {
-        dir = (dir.back() == '\\' ? dir : dir + "\\") + names[i];
+    // The components as they resolved (short names turned into long ones).
+    const std::vector<std::string> resolved = Split(r.full.substr(3), '\\');
+    for (size_t i = 0; i + 1 < resolved.size(); ++i) {
+        dir = (dir.back() == '\\' ? dir : dir + "\\") + resolved[i];
         auto it = entries.find(dir);
         if (it == entries.end() || !it->second.directory) {
             r.error = kErrPathNotFound;
@@ -228,11 +359,16 @@ void FileSystemState::MakeDir(const std::string& path) {
     std::vector<std::string> chain;
     for (std::string p = full; !p.empty(); p = ParentOf(p)) chain.push_back(p);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        FsEntry& e = entries[*it];
-        if (!e.directory) {
+        auto found = entries.find(*it);
+        if (found == entries.end()) {
+            entries[*it].directory = true;
+            GiveShortName(*it);
+        } else if (!found->second.directory) {
             // A file in the way becomes the directory: builders state what must exist.
-            e = FsEntry{};
-            e.directory = true;
+            std::string shortName = found->second.shortName;
+            found->second = FsEntry{};
+            found->second.directory = true;
+            found->second.shortName = shortName;
         }
     }
 }
@@ -244,10 +380,12 @@ void FileSystemState::PutFile(const std::string& path, const std::string& conten
     full = FullPath(full);
     auto existing = entries.find(full);
     if (existing != entries.end() && existing->second.directory) Remove(full);
+    const bool isNew = entries.find(full) == entries.end();
     FsEntry& e = entries[full];
     e.directory = false;
     e.content = content;
     e.attributes = attributes == kAttrNormal ? 0 : (attributes & ~kAttrDirectory);
+    if (isNew) GiveShortName(full);
 }
 
 bool FileSystemState::Exists(const std::string& path) const { return Find(path) != nullptr; }
@@ -410,19 +548,47 @@ static nlohmann::json ContentJson(const std::string& content) {
     return IsValidUtf8(content) ? nlohmann::json(content) : nlohmann::json::object({{"base64", ToBase64(content)}});
 }
 
+// The entries whose short name is not the one that creating the entries in listing
+// order gives (what RenameAllShort would give them), so that a machine file names
+// only those.
+static std::set<std::string, CiLess> UnusualShortNames(const FileSystemState& s) {
+    std::set<std::string, CiLess> out;
+    for (const auto& [dir, names] : ChildrenByDirectory(s.entries)) {
+        const bool makes = s.shortNames && AsciiUpper(dir[0]) == AsciiUpper(s.systemDrive);
+        std::vector<std::string> taken;
+        for (const std::string& name : names)
+            if (IsShortNameText(name)) taken.push_back(name);
+        for (const std::string& name : names) {
+            const std::string path = Child(dir, name);
+            const std::string& actual = s.entries.at(path).shortName;
+            std::string expected = makes && !IsShortNameText(name) ? MakeShortName(name, taken) : std::string();
+            if (actual != expected) out.insert(path);
+            if (!actual.empty()) taken.push_back(actual);
+        }
+    }
+    return out;
+}
+
 void to_json(nlohmann::json& j, const FileSystemState& s) {
     j = nlohmann::json::object();
     j["currentDirectory"] = s.currentDirectory;
+    if (!s.shortNames) j["shortNames"] = false;
+    const std::set<std::string, CiLess> unusual = UnusualShortNames(s);
     for (const auto& [path, e] : s.entries) {
+        const bool namesShort = unusual.count(path) > 0;
         if (e.directory) {
             std::string key = path.back() == '\\' ? path : path + "\\";
-            if (e.attributes)
-                j[key] = {{"attributes", e.attributes}};
-            else
+            if (e.attributes || namesShort) {
+                nlohmann::json d = nlohmann::json::object();
+                if (e.attributes) d["attributes"] = e.attributes;
+                if (namesShort) d["shortName"] = e.shortName;
+                j[key] = d;
+            } else {
                 j[key] = true;
+            }
             continue;
         }
-        if (!e.attributes && e.inUse.empty()) {
+        if (!e.attributes && e.inUse.empty() && !namesShort) {
             j[path] = ContentJson(e.content);
             continue;
         }
@@ -433,11 +599,9 @@ void to_json(nlohmann::json& j, const FileSystemState& s) {
             f["base64"] = ToBase64(e.content);
         if (e.attributes) f["attributes"] = e.attributes;
         if (!e.inUse.empty()) f["inUse"] = e.inUse;
+        if (namesShort) f["shortName"] = e.shortName;
         j[path] = f;
     }
-    nlohmann::json pending = nlohmann::json::array();
-    for (const auto& op : s.pendingOperations) pending.push_back({{"path", op.path}, {"newPath", op.newPath}});
-    j["pendingOperations"] = pending;
     if (!s.profileCache.empty()) {
         nlohmann::json cache = nlohmann::json::object();
         for (const auto& [path, text] : s.profileCache) cache[path] = ContentJson(text);
@@ -456,11 +620,15 @@ static std::string ContentFrom(const nlohmann::json& v) {
 
 void from_json(const nlohmann::json& j, FileSystemState& s) {
     if (!j.is_object()) return;
+    std::vector<std::pair<std::string, std::string>> shortNamed;
     if (j.contains("currentDirectory")) s.currentDirectory = j.at("currentDirectory").get<std::string>();
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         const nlohmann::json& v = it.value();
-        if (key == "currentDirectory" || key == "pendingOperations" || key == "profileCache") continue;
+        // "pendingOperations" was the place of delayed operations before they moved to
+        // the registry; Machine::FromJson carries such a list over.
+        if (key == "currentDirectory" || key == "pendingOperations" || key == "profileCache" || key == "shortNames")
+            continue;
         if (v.is_null()) {
             s.Remove(key);
             continue;
@@ -474,18 +642,25 @@ void from_json(const nlohmann::json& j, FileSystemState& s) {
             }
             s.MakeDir(key);
             if (v.is_object() && v.contains("attributes")) s.SetAttributes(key, v.at("attributes").get<uint32_t>());
-            continue;
+        } else {
+            uint32_t attributes = kAttrNormal;
+            if (v.is_object() && v.contains("attributes")) attributes = v.at("attributes").get<uint32_t>();
+            s.PutFile(key, ContentFrom(v), attributes);
+            if (v.is_object() && v.contains("inUse")) s.SetInUse(key, v.at("inUse").get<std::string>());
         }
-        uint32_t attributes = kAttrNormal;
-        if (v.is_object() && v.contains("attributes")) attributes = v.at("attributes").get<uint32_t>();
-        s.PutFile(key, ContentFrom(v), attributes);
-        if (v.is_object() && v.contains("inUse")) s.SetInUse(key, v.at("inUse").get<std::string>());
+        if (v.is_object() && v.contains("shortName")) shortNamed.emplace_back(key, v.at("shortName").get<std::string>());
     }
-    if (j.contains("pendingOperations")) {
-        s.pendingOperations.clear();
-        for (const auto& op : j.at("pendingOperations"))
-            s.pendingOperations.push_back({op.value("path", std::string()), op.value("newPath", std::string())});
+    if (j.contains("shortNames")) s.shortNames = j.at("shortNames").get<bool>();
+    // Short names as creating the entries in listing order gives them, but for
+    // those the description names.
+    std::vector<std::string> kept;
+    for (const auto& [path, name] : shortNamed) {
+        if (FsEntry* e = s.Find(path)) {
+            e->shortName = ToUpper(name);
+            kept.push_back(s.FullPath(path));
+        }
     }
+    s.RenameAllShort(kept);
     if (j.contains("profileCache")) {
         s.profileCache.clear();
         for (auto it = j.at("profileCache").begin(); it != j.at("profileCache").end(); ++it)
@@ -569,6 +744,61 @@ void SeedFresh(Machine& m, FileSystemState& s) {
         s.SetInUse(sys.modulePath, "image");
     }
     s.currentDirectory = system;
+    s.systemDrive = windows.empty() ? 'C' : AsciiUpper(windows[0]);
+    s.RenameAllShort();
+}
+
+// ---------------------------------------------------------------------------
+// Delayed operations in the registry
+
+const char* const kSessionManagerKey = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const char* const kPendingRenamesValue = "PendingFileRenameOperations";
+
+namespace {
+const std::string kNtPrefix = "\\??\\";
+
+std::string WithoutNtPrefix(const std::string& path) {
+    return path.compare(0, kNtPrefix.size(), kNtPrefix) == 0 ? path.substr(kNtPrefix.size()) : path;
+}
+}  // namespace
+
+std::vector<PendingFileOperation> PendingFileOperations(const Machine& m) {
+    std::vector<PendingFileOperation> out;
+    uint32_t type = 0;
+    std::string data;
+    if (!m.registry.GetRaw(kSessionManagerKey, kPendingRenamesValue, &type, &data)) return out;
+    // Texts up to the final terminator; a deletion's target is an empty text.
+    std::vector<std::string> texts;
+    if (!data.empty() && data.back() == '\0') data.pop_back();
+    if (!data.empty() && data.back() == '\0') {
+        data.pop_back();
+        texts = Split(data, '\0');
+    }
+    for (size_t i = 0; i + 1 < texts.size(); i += 2) {
+        PendingFileOperation op;
+        op.path = WithoutNtPrefix(texts[i]);
+        std::string target = texts[i + 1];
+        if (!target.empty() && target[0] == '!') {
+            op.replaceExisting = true;
+            target.erase(0, 1);
+        }
+        op.newPath = WithoutNtPrefix(target);
+        out.push_back(op);
+    }
+    return out;
+}
+
+void AddPendingFileOperation(Machine& m, const PendingFileOperation& op) {
+    uint32_t type = 0;
+    std::string data;
+    m.registry.GetRaw(kSessionManagerKey, kPendingRenamesValue, &type, &data);
+    // The list without its final terminator, then the two texts and a new terminator.
+    if (!data.empty() && data.back() == '\0') data.pop_back();
+    data += kNtPrefix + op.path + '\0';
+    if (!op.newPath.empty()) data += (op.replaceExisting ? "!" : "") + kNtPrefix + op.newPath;
+    data += '\0';
+    data += '\0';
+    m.registry.SetRaw(kSessionManagerKey, kPendingRenamesValue, 7 /*REG_MULTI_SZ*/, data);
 }
 
 }  // namespace vsim

@@ -1,4 +1,6 @@
-// The file system: drives, directories, files with attributes and content, files held open by other programs, the current directory, delayed operations, and the profile cache.
+// The file system: drives, directories, files with attributes, content and short (8.3)
+// names, files held open by other programs, the current directory, and the profile cache.
+// Delayed operations live in the registry, where Windows keeps them (below).
 #pragma once
 
 #include <cstdint>
@@ -34,15 +36,46 @@ struct FsEntry {
     // deleting fail with 32) or "image" (a loaded program or library: writing
     // fails with 32, deleting with 5); "" when free.
     std::string inUse;
+    // The short (8.3) name in upper case ("PROGRA~1"); "" when the name is already
+    // an 8.3 name, and on volumes without short names.
+    std::string shortName;
 };
 
+// True when a name is a valid 8.3 name as it stands: a base of 1 to 8 and an
+// extension of at most 3 characters, one dot at most, none of the characters that
+// 8.3 names cannot hold (blank, + , ; = [ ]). Letter case does not matter.
+bool IsShortNameText(const std::string& name);
+// The short name Windows makes for a long name: blanks, leading dots and every dot
+// but the last go, the characters 8.3 names cannot hold become "_", the base keeps
+// its first 6 characters and gets "~1" (or the first free "~n" that taken does not
+// hold), the extension its first 3, all in upper case. From "~10" on the base gives
+// up a character for every digit more (the FAT form; NTFS switches to an
+// undocumented hash after "~4").
+std::string MakeShortName(const std::string& longName, const std::vector<std::string>& taken);
+
 // An operation that Windows carries out at its next start (MoveFileExA with
-// MOVEFILE_DELAY_UNTIL_REBOOT); newPath is "" for a deletion.
+// MOVEFILE_DELAY_UNTIL_REBOOT); newPath is "" for a deletion. Paths are the full
+// paths as the caller wrote them (Windows keeps their letter case).
 struct PendingFileOperation {
     std::string path;
     std::string newPath;
-    bool operator==(const PendingFileOperation& o) const { return path == o.path && newPath == o.newPath; }
+    // MOVEFILE_REPLACE_EXISTING: the rename may replace a file at newPath.
+    bool replaceExisting = false;
+    bool operator==(const PendingFileOperation& o) const {
+        return path == o.path && newPath == o.newPath && replaceExisting == o.replaceExisting;
+    }
 };
+
+// Where Windows NT keeps the delayed operations: the REG_MULTI_SZ value
+// "PendingFileRenameOperations" of this key, two texts per operation, the source
+// and the target as NT paths ("\??\C:\a.dll"), an empty target for a deletion and
+// "!" before the target of a rename that may replace a file.
+extern const char* const kSessionManagerKey;
+extern const char* const kPendingRenamesValue;
+// The operations recorded in that value, in order (empty when it is missing).
+std::vector<PendingFileOperation> PendingFileOperations(const Machine& m);
+// Appends one operation to that value, creating it when missing.
+void AddPendingFileOperation(Machine& m, const PendingFileOperation& op);
 
 // Sharing classes of an open (the access rights that share modes govern).
 constexpr uint32_t kOpenRead = 1;    // reading or executing the data
@@ -62,7 +95,10 @@ struct FileSystemState {
     // drive exists when its root directory is here.
     std::map<std::string, FsEntry, CiLess> entries;
     std::string currentDirectory = "C:\\windows\\system32";
-    std::vector<PendingFileOperation> pendingOperations;
+    // Whether the system volume makes short names (NTFS can be set not to); a
+    // machine file turns them off with "shortNames": false. Other drives have none.
+    bool shortNames = true;
+    char systemDrive = 'C';
     // Profile files whose writes the system keeps in memory (WIN.INI on Windows 9x
     // until it is flushed): full path to the content the profile calls see.
     std::map<std::string, std::string, CiLess> profileCache;
@@ -85,10 +121,19 @@ struct FileSystemState {
     void SetInUse(const std::string& path, const std::string& how);
     // Removes a file or a directory with everything below it.
     void Remove(const std::string& path);
+    // Gives a just-created (or renamed) entry its short name, as Windows does when
+    // it makes the name: the first free "~n" among its directory's names.
+    void GiveShortName(const std::string& fullPath);
+    // Gives every entry the short name that creating the entries in the order of
+    // List would give; entries named in kept keep theirs. A loaded machine gets its
+    // short names here.
+    void RenameAllShort(const std::vector<std::string>& kept = {});
+    // The short name of an existing entry as GetShortPathNameA shows a component:
+    // its short name, or its long name when that is already 8.3 or there is none.
+    std::string ShortNameOf(const std::string& fullPath) const;
     // Names (not paths) of the entries directly in a directory, in the order
     // FindFirstFileA returns them, without "." and "..".
     std::vector<std::string> List(const std::string& dir) const;
-    const std::vector<PendingFileOperation>& Pending() const { return pendingOperations; }
 
     // --- Opens of the running program (other programs' hold is inUse). ---
     std::map<uint64_t, FsOpen> opens;
@@ -104,7 +149,8 @@ struct FileSystemState {
     // The absolute form of a path: relative parts resolved against the current
     // directory, "/" turned into "\", "." and ".." applied, no trailing
     // backslash except on a drive root, the drive letter in upper case and
-    // existing components in the case they were created with. "" when the path
+    // existing components in the case they were created with (a component given
+    // by its short name becomes the long name). "" when the path
     // cannot be made absolute (empty, a UNC path).
     std::string FullPath(const std::string& path) const;
     // The entry of a path, or null. The path is made absolute first.
@@ -140,15 +186,17 @@ struct FileSystemState {
 // drive. "" when the text cannot be made absolute (empty, a UNC or device path).
 std::string AbsolutePathText(const std::string& path, const std::string& currentDirectory);
 
-// JSON form (every key of the area's object but the three fixed ones is a full path,
+// JSON form (every key of the area's object but the fixed ones is a full path,
 // so that differences read "files.C:\windows\system32\vlaser.dll"):
 //   "currentDirectory": "C:\\windows\\system32",
 //   "C:\\windows\\": true                         a directory (key ends in "\\")
 //   "C:\\x\\": {"attributes": 2}                    a directory with attributes
 //   "C:\\windows\\win.ini": "text"                 a file with no attributes (NORMAL)
 //   "C:\\a.dll": {"content": "text" | "base64": "...", "attributes": 1, "inUse": "image"}
-//   "pendingOperations": [{"path": "C:\\a.dll", "newPath": ""}, ...]
 //   "profileCache": {"C:\\windows\\win.ini": "text"}   (only while not empty)
+//   "shortNames": false                            (only when the volume makes none)
+// Short names are not written where they are what creating the entries in listing
+// order gives; an entry with another one carries it: {"shortName": "VLASER~2.DLL", ...}.
 // Content that is not valid UTF-8 is written as base64. Files that CreateFileA
 // creates carry ARCHIVE as on Windows; writing to a file leaves its attributes
 // alone (Windows would set ARCHIVE, which nothing here reads), so that a rewrite

@@ -16,6 +16,7 @@ std::unique_ptr<Machine> Machine::Fresh(const std::string& version) {
     SeedFresh(*m, m->services);
     SeedFresh(*m, m->spooler);
     SeedFresh(*m, m->windows);
+    SeedFresh(*m, m->progman);
     return m;
 }
 
@@ -27,6 +28,7 @@ nlohmann::json Machine::ToJson() const {
     j["services"] = services;
     j["spooler"] = spooler;
     j["windows"] = windows;
+    j["progman"] = progman;
     return j;
 }
 
@@ -43,6 +45,12 @@ std::unique_ptr<Machine> Machine::FromJson(const nlohmann::json& j) {
     // A job described as printing prints from the moment the machine is loaded.
     StartPrintingJobs(*m);
     if (j.contains("windows")) from_json(j.at("windows"), m->windows);
+    if (j.contains("progman")) from_json(j.at("progman"), m->progman);
+    // Older machine files listed delayed file operations in the file area; they are
+    // kept in the registry now, where Windows keeps them.
+    if (j.contains("files") && j.at("files").contains("pendingOperations"))
+        for (const auto& op : j.at("files").at("pendingOperations"))
+            AddPendingFileOperation(*m, {op.value("path", std::string()), op.value("newPath", std::string())});
     AddMissingRegistryTraces(*m);
     return m;
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dde_state.h"
 #include "files_state.h"
 #include "handles.h"
 #include "registry_state.h"
@@ -26,6 +27,7 @@ struct Machine {
     ServicesState services;
     SpoolerState spooler;
     WindowsState windows;
+    ProgmanState progman;
     // Open handles belong to the running program, not to the machine's description:
     // they are neither saved nor compared.
     HandleTable handles;

@@ -113,15 +113,13 @@ std::string MultiSz(const std::vector<std::string>& items) {
 }
 
 // The texts of a multi-string whose bytes are exactly what MultiSz gives for them.
+// Empty texts inside are kept (the delayed file operations use them).
 bool ParseMultiSz(const std::string& data, std::vector<std::string>* items) {
     if (data.empty() || data.back() != 0) return false;
     std::string body = data.substr(0, data.size() - 1);
     if (!body.empty()) {
         if (body.back() != 0) return false;
-        for (auto& s : Split(body.substr(0, body.size() - 1), '\0')) {
-            if (s.empty()) return false;
-            items->push_back(s);
-        }
+        for (auto& s : Split(body.substr(0, body.size() - 1), '\0')) items->push_back(s);
     }
     return true;
 }

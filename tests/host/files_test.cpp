@@ -214,10 +214,31 @@ TEST_F(SimFiles, DelayedDeletionIsRecordedInOrder) {
     fs->PutFile("C:\\windows\\system32\\vlaser.dll", "MZ");
     ASSERT_TRUE(MoveFileExA("c:\\WINDOWS\\system32\\VLASER.DLL", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     ASSERT_TRUE(MoveFileExA("C:\\windows\\temp\\a.tmp", "C:\\windows\\temp\\b.tmp", MOVEFILE_DELAY_UNTIL_REBOOT));
-    ASSERT_EQ(2u, fs->Pending().size());
-    EXPECT_EQ((vsim::PendingFileOperation{"C:\\windows\\system32\\vlaser.dll", ""}), fs->Pending()[0]);
-    EXPECT_EQ((vsim::PendingFileOperation{"C:\\windows\\temp\\a.tmp", "C:\\windows\\temp\\b.tmp"}), fs->Pending()[1]);
+    const auto pending = vsim::PendingFileOperations(vsim::Current());
+    ASSERT_EQ(2u, pending.size());
+    // Windows writes the full path in the letter case the caller used.
+    EXPECT_EQ((vsim::PendingFileOperation{"c:\\WINDOWS\\system32\\VLASER.DLL", ""}), pending[0]);
+    EXPECT_EQ((vsim::PendingFileOperation{"C:\\windows\\temp\\a.tmp", "C:\\windows\\temp\\b.tmp"}), pending[1]);
     EXPECT_TRUE(fs->Exists("C:\\windows\\system32\\vlaser.dll")) << "nothing happens before the restart";
+}
+
+TEST_F(SimFiles, DelayedOperationsShowInTheRegistryDifference) {
+    auto before = vsim::Machine::FromJson(vsim::Current().ToJson());
+    ASSERT_TRUE(MoveFileExA("C:\\windows\\system32\\vlaser.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    const std::string values = "registry.HKEY_LOCAL_MACHINE.SYSTEM.CurrentControlSet.Control.Session Manager.@values";
+    const std::string value = values + ".PendingFileRenameOperations";
+    // The key has no values on a fresh machine.
+    EXPECT_EQ(std::vector<std::string>{"+ " + values}, vsim::Diff(*before, vsim::Current()));
+    auto once = vsim::Machine::FromJson(vsim::Current().ToJson());
+    ASSERT_TRUE(MoveFileExA("C:\\windows\\system32\\vmon.exe", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ((std::vector<std::string>{"+ " + value + ".multi_sz[2] \"\\\\??\\\\C:\\\\windows\\\\system32\\\\vmon.exe\"",
+                                        "+ " + value + ".multi_sz[3] \"\""}),
+              vsim::Diff(*once, vsim::Current()));
+    // A machine file of the older form, with the list in the file area, loads into the value.
+    auto old = vsim::Machine::FromJson(nlohmann::json::parse(
+        R"({"files": {"pendingOperations": [{"path": "C:\\a.dll", "newPath": ""}]}})"));
+    EXPECT_EQ((std::vector<vsim::PendingFileOperation>{{"C:\\a.dll", ""}}), vsim::PendingFileOperations(*old));
+    EXPECT_FALSE(old->files.Exists("C:\\windows\\system32\\pendingOperations"));
 }
 
 TEST_F(SimFiles, DelayedDeletionNeedsNtAndAdministratorRights) {
@@ -225,14 +246,14 @@ TEST_F(SimFiles, DelayedDeletionNeedsNtAndAdministratorRights) {
     fs->PutFile("C:\\WINDOWS\\SYSTEM\\vlaser.dll", "MZ");
     EXPECT_FALSE(MoveFileExA("C:\\WINDOWS\\SYSTEM\\vlaser.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     EXPECT_EQ(ERROR_CALL_NOT_IMPLEMENTED, GetLastError());
-    EXPECT_TRUE(fs->Pending().empty());
+    EXPECT_TRUE(vsim::PendingFileOperations(vsim::Current()).empty());
 
     Use(vsim::Machine::Fresh());
     vsim::Current().system.token = vsim::TokenPreset("user");
     fs->PutFile("C:\\windows\\system32\\vlaser.dll", "MZ");
     EXPECT_FALSE(MoveFileExA("C:\\windows\\system32\\vlaser.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
-    EXPECT_TRUE(fs->Pending().empty());
+    EXPECT_TRUE(vsim::PendingFileOperations(vsim::Current()).empty());
 }
 
 // --- Paths and drives ---------------------------------------------------------------
@@ -295,7 +316,7 @@ TEST_F(SimFiles, MachineFileRoundTrip) {
     fs->SetInUse("C:\\Vel\\bin\\v.dll", "image");
     fs->MakeDir("C:\\Vel\\empty");
     fs->SetAttributes("C:\\Vel\\empty", FILE_ATTRIBUTE_SYSTEM);
-    fs->pendingOperations.push_back({"C:\\Vel\\bin\\v.dll", ""});
+    vsim::AddPendingFileOperation(vsim::Current(), {"C:\\Vel\\bin\\v.dll", ""});
     fs->profileCache["C:\\windows\\win.ini"] = "[windows]\r\n";
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\Vel"));
 

@@ -105,6 +105,8 @@ void FillFindData(const std::string& name, const FsEntry& e, WIN32_FIND_DATAA* f
                                        : (e.attributes ? e.attributes : FILE_ATTRIBUTE_NORMAL);
     if (!e.directory) fd->nFileSizeLow = DWORD(e.content.size());
     vsim::CopyOut(name, fd->cFileName, sizeof fd->cFileName);
+    // The short name only where it differs from the name ("." and ".." have none).
+    if (name != "." && name != "..") vsim::CopyOut(e.shortName, fd->cAlternateFileName, sizeof fd->cAlternateFileName);
 }
 
 }  // namespace
@@ -189,6 +191,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         FsEntry& e = fs.entries[l.full];
         e = FsEntry{};
         e.attributes = NewFileAttributes(dwFlagsAndAttributes);
+        fs.GiveShortName(l.full);
     }
     auto obj = std::make_unique<FileObject>(&fs, l.full, dwDesiredAccess, dwShareMode, false, deleteOnClose);
     HANDLE h = ToHandle(vsim::Current().handles.Add(std::move(obj)));
@@ -393,11 +396,23 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
     FsEntry copy = *src.entry;
     copy.inUse.clear();
     copy.attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    // The copy's name is the target's: an overwritten file keeps its short name.
+    copy.shortName = dst.entry ? dst.entry->shortName : std::string();
+    const bool isNew = !dst.entry;
     fs.entries[dst.full] = copy;
+    if (isNew) fs.GiveShortName(dst.full);
     return TRUE;
 }
 
 namespace {
+
+// The full path of a text as the system records it: made absolute, in the letter
+// case the caller wrote.
+std::string PathAsGiven(const FileSystemState& fs, const char* text) {
+    std::string full = vsim::AbsolutePathText(text, fs.currentDirectory);
+    if (full.size() > 3 && full.back() == '\\') full.pop_back();
+    return full;
+}
 
 bool RecordDelayedMove(FileSystemState& fs, LPCSTR from, LPCSTR to, DWORD flags) {
     vsim::Machine& m = vsim::Current();
@@ -406,16 +421,19 @@ bool RecordDelayedMove(FileSystemState& fs, LPCSTR from, LPCSTR to, DWORD flags)
     if (vsim::FsIsWin9x(m)) return Fail(ERROR_CALL_NOT_IMPLEMENTED);
     if (flags & MOVEFILE_COPY_ALLOWED) return Fail(ERROR_INVALID_PARAMETER);
     if (!from || !*from) return Fail(ERROR_INVALID_PARAMETER);
+    // The source need not exist yet: the operation is only written down.
     FileSystemState::Lookup src = fs.LookUp(from);
     if (src.error && src.error != ERROR_FILE_NOT_FOUND) return Fail(src.error);
-    std::string target;
+    vsim::PendingFileOperation op;
+    op.path = PathAsGiven(fs, from);
     if (to && *to) {
         FileSystemState::Lookup dst = fs.LookUp(to);
         if (dst.error && dst.error != ERROR_FILE_NOT_FOUND) return Fail(dst.error);
-        target = dst.full;
+        op.newPath = PathAsGiven(fs, to);
+        op.replaceExisting = flags & MOVEFILE_REPLACE_EXISTING;
     }
     if (!vsim::FsIsAdministrator(m)) return Fail(ERROR_ACCESS_DENIED);
-    fs.pendingOperations.push_back({src.full, target});
+    vsim::AddPendingFileOperation(m, op);
     return TRUE;
 }
 
@@ -432,6 +450,8 @@ void RenameTree(FileSystemState& fs, const std::string& from, const std::string&
         }
     }
     for (auto& [path, entry] : moved) fs.entries[path] = std::move(entry);
+    // The entry gets the short name of its new name; what is below keeps its own.
+    fs.GiveShortName(to);
     for (FileObject* f : HandlesOn(fs, from, true)) {
         f->path = to + f->path.substr(from.size());
         fs.opens[f->openId].path = f->path;
@@ -495,6 +515,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     FsEntry& e = fs.entries[l.full];
     e = FsEntry{};
     e.directory = true;
+    fs.GiveShortName(l.full);
     return TRUE;
 }
 
@@ -575,8 +596,12 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     }
     std::string prefix = dir.full.back() == '\\' ? dir.full : dir.full + "\\";
     for (const std::string& name : fs.List(dir.full)) {
-        if (!vsim::MatchPattern(pattern, name)) continue;
-        FillFindData(name, *fs.Find(prefix + name), &fd);
+        const FsEntry& e = *fs.Find(prefix + name);
+        // The pattern is matched against both names: "oem*.inf" finds "oem12.infx"
+        // by its short name "OEM12~1.INF".
+        if (!vsim::MatchPattern(pattern, name) && (e.shortName.empty() || !vsim::MatchPattern(pattern, e.shortName)))
+            continue;
+        FillFindData(name, e, &fd);
         find->found.push_back(fd);
     }
     if (find->found.empty()) {
@@ -604,6 +629,74 @@ BOOL WINAPI FindClose(HANDLE hFindFile) {
     if (!m.handles.Get<FindObject>(FromHandle(hFindFile))) return Fail(ERROR_INVALID_HANDLE);
     m.handles.Close(FromHandle(hFindFile));
     return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Short and long forms of a path
+
+namespace {
+
+// Rewrites every name of an existing path with pick(typed name, its entry's long
+// name, its short name); separators, the drive and "." and ".." stay as typed, so a
+// relative path stays relative. The size protocol of the path functions.
+template <class Pick>
+DWORD RewritePath(LPCSTR path, LPSTR buffer, DWORD size, Pick pick) {
+    FileSystemState& fs = Fs();
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    FileSystemState::Lookup l = fs.LookUp(path);
+    if (l.error) {
+        SetLastError(l.error);
+        return 0;
+    }
+    const std::string text = path;
+    std::string out;
+    size_t i = 0;
+    // A drive ("C:") stays as typed.
+    if (text.size() >= 2 && text[1] == ':') {
+        out = text.substr(0, 2);
+        i = 2;
+    }
+    while (i < text.size()) {
+        if (text[i] == '\\' || text[i] == '/') {
+            out += text[i++];
+            continue;
+        }
+        size_t end = text.find_first_of("\\/", i);
+        if (end == std::string::npos) end = text.size();
+        const std::string name = text.substr(i, end - i);
+        const std::string full = fs.FullPath(text.substr(0, end));
+        if (name == "." || name == ".." || !fs.Find(full)) {
+            out += name;
+        } else {
+            const FsEntry& e = *fs.Find(full);
+            out += pick(name, FileSystemState::NameOf(full), e.shortName);
+        }
+        i = end;
+    }
+    if (!buffer || size <= out.size()) return DWORD(out.size() + 1);
+    std::memcpy(buffer, out.c_str(), out.size() + 1);
+    return DWORD(out.size());
+}
+
+}  // namespace
+
+DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer) {
+    return RewritePath(lpszLongPath, lpszShortPath, cchBuffer,
+                       [](const std::string& typed, const std::string&, const std::string& shortName) {
+                           // A name that is already 8.3 stays as typed.
+                           return vsim::IsShortNameText(typed) || shortName.empty() ? typed : shortName;
+                       });
+}
+
+DWORD WINAPI GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer) {
+    return RewritePath(lpszShortPath, lpszLongPath, cchBuffer,
+                       [](const std::string& typed, const std::string& longName, const std::string& shortName) {
+                           // Only a name given in its short form changes.
+                           return !shortName.empty() && vsim::EqualsCi(typed, shortName) ? longName : typed;
+                       });
 }
 
 // ---------------------------------------------------------------------------

@@ -187,6 +187,7 @@ bool WriteFileText(const std::string& full, const std::string& text) {
     e = vsim::FsEntry{};
     e.content = text;
     e.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    fs.GiveShortName(l.full);
     return true;
 }
 

@@ -1,0 +1,33 @@
+// What every removal step works on: the removal page's window and what the page owns
+// (database with its plan, version record, text lookup, directory lists), plus the
+// values the steps of one run hand on to each other. The page builds one and gives it
+// to each step family, so every family runs, and is tested, without a dialog.
+#pragma once
+
+#include "core/text.h"
+#include "core/version.h"
+#include "platform/win.h"
+#include "scripts/database.h"
+#include "ui/stringloader.h"
+
+struct RemovalContext {
+    // Owner of the step's message boxes; the window a hook function receives.
+    HWND hwndPage = nullptr;
+    CUninstallDatabase* pDatabase = nullptr;
+    const COSVersion* pOsVersion = nullptr;
+    CStringLoader* pText = nullptr;
+    // Full paths of the directories searched directly, and two levels deep, for the
+    // files to delete.
+    CTextList* pSystemDirs = nullptr;
+    CTextList* pDriverDirs = nullptr;
+    // Files that the drivers still installed after the driver step use (driver, data,
+    // configuration and dependent files of every environment), read while the spooler
+    // still runs: the file step never deletes them from the driver directories.
+    CTextList usedDriverFiles;
+
+    CUninstallDatabase& Database() const { return *pDatabase; }
+    CComponentProfile& Plan() const { return pDatabase->plan; }
+    const COSVersion& Os() const { return *pOsVersion; }
+    // No printer of the family stays (the steps for family-wide parts may run).
+    bool NoStayingPrinters() const { return pDatabase->nKeptPrinters == 0; }
+};
