@@ -47,7 +47,8 @@ bool ContainsNoCase(const char* text, const char* part) {
 CTextList StayingDrivers(const InstalledPrinterList& printers) {
     CTextList names;
     for (const InstalledPrinter& printer : printers)
-        if ((printer.bKeep || printer.bForeign) && !IsEmptyText(printer.szDriverName)) names.PushBack(printer.szDriverName);
+        if ((printer.bKeep || printer.bForeign) && !IsEmptyText(printer.szDriverName))
+            names.PushBack(printer.szDriverName);
     names.Sort();
     names.Unique();
     return names;

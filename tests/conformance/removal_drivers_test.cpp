@@ -278,7 +278,7 @@ TEST_F(RemovalDrivers, TheOemDirectoriesAreReadFromTheRegistry) {
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                                              nullptr, &key, nullptr));
     // Made in the order of their names, so that the list reads the same whether the
-    // system enumerates values in the order they were made or by name (Wine).
+    // system enumerates values in the order they were made or by name.
     struct Value {
         const char* name;
         DWORD type;

@@ -50,9 +50,4 @@ inline void AddInfFile(vsim::Machine& m, const std::string& fileName, const std:
     m.files.PutFile(m.system.windowsDir + "\\inf\\" + fileName, text);
 }
 
-// A directory the family's installers recorded: a value of the OEM paths key.
-inline void AddOemPath(vsim::Machine& m, const std::string& valueName, const std::string& directory) {
-    m.registry.SetString(std::string("HKEY_LOCAL_MACHINE\\") + flavour::kOemPathsKey, valueName, directory);
-}
-
 }  // namespace fixtures
