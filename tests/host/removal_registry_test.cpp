@@ -41,6 +41,9 @@ protected:
 };
 
 // Every platform branch that has the machine's roots (Win32s has HKEY_CLASSES_ROOT only).
+// The family's OEM key as an item, without its Deltree field's value.
+const std::string kOemItem = "HKLM,\"SOFTWARE\\VELMORA\\OEM" + std::string(flavour::kSuffix) + "\",\"\",";
+
 const std::vector<std::string> kPlatforms = {"95", "98", "Me", "NT3", "NT4", "2000", "XP", "Vista", "10"};
 
 TEST_P(RegistryStep, SubkeysGoBeforeTheirKeysSoBothPlainDeletionsSucceed) {
@@ -92,16 +95,16 @@ TEST_P(RegistryStep, AKeyWithoutSubkeysGoesWithoutDeltree) {
 
 TEST_P(RegistryStep, TheMakersKeyStaysWhileAnotherProductsKeyIsUnderIt) {
     // What the family-wide removal queues when no printer of the family stays.
-    Reg().CreateKey("HKLM\\SOFTWARE\\VELMORA\\OEM0N\\OEMPaths");
+    Reg().CreateKey(std::string("HKLM\\") + flavour::kOemPathsKey);
     Reg().CreateKey("HKLM\\SOFTWARE\\VELMORA\\Filters\\F1");
     Reg().CreateKey("HKLM\\SOFTWARE\\VELMORA\\Scanner");
-    Run({"HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1", "HKLM,\"SOFTWARE\\VELMORA\\VSR32_0N\",\"\",1",
+    Run({kOemItem + "1", "HKLM,\"SOFTWARE\\VELMORA\\VSR32_" + std::string(flavour::kSuffix) + "\",\"\",1",
          "HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1", "HKLM,\"SOFTWARE\\VELMORA\",\"\",0"});
     EXPECT_EQ(std::vector<std::string>{"Scanner"}, Reg().Subkeys("HKLM\\SOFTWARE\\VELMORA"));
 
     Use(GetParam());
-    Reg().CreateKey("HKLM\\SOFTWARE\\VELMORA\\OEM0N\\OEMPaths");
-    Run({"HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1", "HKLM,\"SOFTWARE\\VELMORA\",\"\",0"});
+    Reg().CreateKey(std::string("HKLM\\") + flavour::kOemPathsKey);
+    Run({kOemItem + "1", "HKLM,\"SOFTWARE\\VELMORA\",\"\",0"});
     EXPECT_FALSE(Reg().Exists("HKLM\\SOFTWARE\\VELMORA"));
 }
 
@@ -164,8 +167,8 @@ TEST_P(RegistryStep, TheSameKeyQueuedTwiceIsOneItem) {
 TEST_P(RegistryStep, TheProgramGroupsKeyGoesFirstWhenEmpty) {
     // Deleted before the items, it no longer keeps its parent.
     Reg().CreateKey(std::string("HKLM\\") + flavour::kProgramGroupsKey);
-    Run({"HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",0"});
-    EXPECT_FALSE(Reg().Exists("HKLM\\SOFTWARE\\VELMORA\\OEM0N"));
+    Run({kOemItem + "0"});
+    EXPECT_FALSE(Reg().Exists("HKLM\\SOFTWARE\\VELMORA\\OEM" + std::string(flavour::kSuffix)));
     EXPECT_TRUE(Reg().Exists("HKLM\\SOFTWARE\\VELMORA"));
 
     Use(GetParam());
