@@ -1,6 +1,9 @@
 #include "removal/steps.h"
 
 #include "removal/drivers.h"
+#include "removal/ini_entries.h"
+#include "removal/registry.h"
+#include "removal/startup_entries.h"
 
 namespace {
 
@@ -8,6 +11,9 @@ RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
     steps.RemoveDrivers = RemoveDrivers;
     steps.AddOemDirectories = AddOemDirectories;
+    steps.RemoveIniEntries = RemoveIniEntries;
+    steps.RemoveLoadRunEntries = RemoveLoadRunEntries;
+    steps.RemoveRegistryEntries = RemoveRegistryEntries;
     return steps;
 }
 
