@@ -103,31 +103,53 @@ bool RetargetPrinters(const char* /*server*/, const char* /*environment*/, const
     return allSwitched;
 }
 
-void RemovePrintProcessors(RemovalContext& context, const char* server, const char* environment) {
+namespace {
+
+// The names of the print processors the spooler lists for an environment; false when
+// it does not answer with a list.
+bool ListProcessors(const char* server, const char* environment, CTextList& names) {
     std::string serverCopy, environmentCopy;
     DWORD needed = 0, returned = 0;
     EnumPrintProcessorsA(Writable(serverCopy, server), Writable(environmentCopy, environment), 1, nullptr, 0,
                          &needed, &returned);
-    if (needed == 0) return;
+    if (needed == 0) return false;
     CHeapBuffer buffer(needed);
-    if (!buffer.Data()) return;
+    if (!buffer.Data()) return false;
     std::memset(buffer.Data(), 0, buffer.Size());
     if (!EnumPrintProcessorsA(Writable(serverCopy, server), Writable(environmentCopy, environment), 1,
                               buffer.Data(), buffer.Size(), &needed, &returned))
-        return;
+        return false;
     const PRINTPROCESSOR_INFO_1A* processors = reinterpret_cast<const PRINTPROCESSOR_INFO_1A*>(buffer.Data());
-    for (DWORD i = 0; i < returned; ++i) {
-        const char* name = processors[i].pName;
-        if (IsEmptyText(name) || !context.Plan().PrintProcessors.Contains(name)) continue;
+    for (DWORD i = 0; i < returned; ++i)
+        if (!IsEmptyText(processors[i].pName)) names.PushBack(processors[i].pName);
+    return true;
+}
+
+}  // namespace
+
+void RemovePrintProcessors(RemovalContext& context, const char* server, const char* environment) {
+    CTextList installed;
+    if (!ListProcessors(server, environment, installed)) return;
+    for (const std::string& name : installed) {
+        if (!context.Plan().PrintProcessors.Contains(name.c_str())) continue;
         // A printer that stays on the processor keeps it.
-        if (!RetargetPrinters(server, environment, name)) continue;
-        std::string nameCopy;
+        if (!RetargetPrinters(server, environment, name.c_str())) continue;
+        std::string serverCopy, environmentCopy, nameCopy;
         SetLastError(ERROR_SUCCESS);
         BOOL deleted = DeletePrintProcessorA(Writable(serverCopy, server), Writable(environmentCopy, environment),
-                                             Writable(nameCopy, name));
+                                             Writable(nameCopy, name.c_str()));
         if (!ProcessorKeyMayGo(deleted, deleted ? ERROR_SUCCESS : GetLastError())) continue;
+        // The local default is the machine's own environment, which on 64-bit Windows is
+        // not the one whose key the NT path names: that key goes only when the spooler
+        // does not list the processor there either.
+        if (context.Os().IsNT() && IsEmptyText(environment)) {
+            CTextList inKeyEnvironment;
+            if (!ListProcessors(server, kNtDefaultEnvironment, inKeyEnvironment) ||
+                inKeyEnvironment.Contains(name.c_str()))
+                continue;
+        }
         char keyPath[kKeyPathField];
-        if (ProcessorKeyPath(context.Os(), environment, name, keyPath, sizeof keyPath))
+        if (ProcessorKeyPath(context.Os(), environment, name.c_str(), keyPath, sizeof keyPath))
             RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
     }
 }
