@@ -1,8 +1,12 @@
 #include "removal/steps.h"
 
 #include "removal/drivers.h"
+#include "removal/hooks.h"
 #include "removal/ini_entries.h"
+#include "removal/monitors.h"
+#include "removal/print_processors.h"
 #include "removal/registry.h"
+#include "removal/services.h"
 #include "removal/startup_entries.h"
 
 namespace {
@@ -10,6 +14,10 @@ namespace {
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
     steps.RemoveDrivers = RemoveDrivers;
+    steps.RemoveMonitors = RemoveMonitors;
+    steps.RunHooks = RunHooks;
+    steps.RemovePrintProcessors = RemovePrintProcessors;
+    steps.RemoveServices = RemoveServices;
     steps.AddOemDirectories = AddOemDirectories;
     steps.RemoveIniEntries = RemoveIniEntries;
     steps.RemoveLoadRunEntries = RemoveLoadRunEntries;
