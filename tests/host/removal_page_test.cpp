@@ -145,6 +145,7 @@ protected:
         g_tick = 0;
         rows_.clear();
         foreground_.clear();
+        stepIndex_.clear();
         fixtures::UseMachine(version);
         InitCommonControls();
         // The main window's template names the program's window class.
@@ -206,6 +207,7 @@ protected:
             if (tick) {
                 rows_.push_back(Rows());
                 foreground_.push_back(M().windows.foreground);
+                stepIndex_.push_back(page_->StepIndex());
                 if (g_tick >= maxTicks) break;
             }
         }
@@ -228,6 +230,7 @@ protected:
     std::string rowsAtStart_;
     std::vector<std::string> rows_;
     std::vector<uintptr_t> foreground_;
+    std::vector<int> stepIndex_;
 };
 
 TEST_F(RemovalPage, RowsArePendingBeforeTheRemovalAndTextsFontsAndPicturesAreSet) {
@@ -567,6 +570,82 @@ TEST_F(RemovalPage, ItsCommandsEndThePageWithOne) {
         EXPECT_TRUE(vsim::Ui().dialogs[Raw(Page())].ended);
         EXPECT_EQ(1, vsim::Ui().dialogs[Raw(Page())].result);
     }
+}
+
+// The aliasing tool installed in the family's directory, recorded under the OEM paths
+// key; it runs for `checks` looks at its process and then exits with exitCode.
+const char kGuiseDir[] = "C:\\Program Files\\VELMORA";
+
+void InstallGuise(const std::string& file, uint32_t checks, uint32_t exitCode) {
+    vsim::Machine& m = vsim::Current();
+    m.files.PutFile(std::string(kGuiseDir) + "\\" + file, "MZ");
+    vsim::ProgramBehaviour& b = m.system.Program(file);
+    b.runningChecks = checks;
+    b.exitCode = exitCode;
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, key.Receive(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.Get(), "Path1", 0, REG_SZ, reinterpret_cast<const BYTE*>(kGuiseDir),
+                                            sizeof kGuiseDir));
+}
+
+struct GuiseCase {
+    const char* name;
+    const char* file;
+    uint32_t checks;
+    uint32_t exitCode;
+    int guiseTicks;  // ticks the page stays at step 1
+};
+
+class GuiseWait : public RemovalPage, public ::testing::WithParamInterface<GuiseCase> {};
+
+TEST_P(GuiseWait, TheRemovalWaitsWhileTheToolRuns) {
+    const GuiseCase& c = GetParam();
+    InstallGuise(c.file, c.checks, c.exitCode);
+    // The plan removes the tool's program file.
+    database_->candidates.Files.PushBack("GUISE32.EXE");
+    size_t handles = M().handles.CountOf<vsim::KernelObject>();
+    Run();
+    EXPECT_FALSE(database_->bKeepGuise);
+    const std::string path = std::string(kGuiseDir) + "\\" + c.file;
+    EXPECT_EQ(path, page_->GuisePath());
+    const auto& starts = M().system.processesStarted;
+    ASSERT_EQ(1u, starts.size());
+    EXPECT_EQ(path, starts[0].applicationName.value_or(""));
+    EXPECT_EQ(" /d", starts[0].commandLine.value_or(""));
+    // While it runs the page stays at step 1 with the tool's row current; the printers
+    // go only after it has ended.
+    for (int tick = 1; tick <= c.guiseTicks; ++tick) {
+        SCOPED_TRACE(tick);
+        EXPECT_EQ(tick < c.guiseTicks ? STEP_GUISE : STEP_PRINTER_ROW, stepIndex_[tick]);
+        EXPECT_EQ("+*.......", rows_[tick]);
+    }
+    ASSERT_NE(nullptr, Find("Printers"));
+    EXPECT_EQ(3 + c.guiseTicks, Find("Printers")->tick);
+    EXPECT_EQ(0, g_bGuiseWait);
+    // Process and thread handles are closed.
+    EXPECT_EQ(handles, M().handles.CountOf<vsim::KernelObject>());
+    EXPECT_EQ(UM_REMOVAL_DONE, main_.received.back().msg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GuiseWait,
+                         // The tick that starts the tool always waits; the next one looks again.
+                         ::testing::Values(GuiseCase{"EndsAtOnce", "GUISE32.EXE", 0, 0, 2},
+                                           GuiseCase{"RunsForThreeLooks", "GUISE32.EXE", 3, 0, 4},
+                                           // An exit code of 259 is the tool's own, not "still active".
+                                           GuiseCase{"ExitsWith259", "GUISE32.EXE", 0, STILL_ACTIVE, 2},
+                                           GuiseCase{"RunsThenExitsWith259", "GUISE32.EXE", 2, STILL_ACTIVE, 3},
+                                           GuiseCase{"TheOtherProgramName", "GUISEMGR.EXE", 2, 0, 3}),
+                         [](const ::testing::TestParamInfo<GuiseCase>& p) { return std::string(p.param.name); });
+
+TEST_F(RemovalPage, AToolThatThePlanKeepsIsNeitherStartedNorWaitedFor) {
+    InstallGuise("GUISE32.EXE", 10, 0);
+    Run();
+    EXPECT_TRUE(database_->bKeepGuise);
+    EXPECT_TRUE(M().system.processesStarted.empty());
+    EXPECT_STREQ("", page_->GuisePath());
+    EXPECT_EQ(STEP_PRINTER_ROW, stepIndex_[1]);
+    EXPECT_EQ(4, Find("Printers")->tick);
 }
 
 TEST_F(RemovalPage, ATickAfterTheCompletionDoesNothing) {
