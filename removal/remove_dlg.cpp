@@ -146,15 +146,19 @@ INT_PTR CRemoveDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
 }
 
 void CRemoveDlg::OnInitDialog(HWND hDlg) {
-    m_strings.SetModule(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE)));
-    m_images.Reset(ImageList_LoadImageA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE)),
-                                        MAKEINTRESOURCEA(IDB_STEP_MARKS), 16, 10, RGB(255, 0, 255), IMAGE_BITMAP, 0));
-    for (const RemoveRow* row = g_RemoveRows; row->nTextId; ++row) m_strings.SetItemText(hDlg, row->nTextId, row->nStringId);
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE));
+    m_strings.SetModule(instance);
+    m_images.Reset();
+    m_images.Reset(ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_STEP_MARKS), 16, 10, RGB(255, 0, 255),
+                                        IMAGE_BITMAP, 0));
+    for (const RemoveRow* row = g_RemoveRows; row->nTextId; ++row)
+        m_strings.SetItemText(hDlg, row->nTextId, row->nStringId);
 
     m_hNormalFont = reinterpret_cast<HFONT>(SendMessageA(hDlg, WM_GETFONT, 0, 0));
     m_boldFont.Reset();
     LOGFONTA description;
-    if (m_hNormalFont && GetObjectA(m_hNormalFont, sizeof description, &description) == sizeof description) {
+    const int kDescriptionSize = static_cast<int>(sizeof description);
+    if (m_hNormalFont && GetObjectA(m_hNormalFont, kDescriptionSize, &description) == kDescriptionSize) {
         description.lfWeight = FW_BOLD;
         description.lfQuality = PROOF_QUALITY;
         m_boldFont.Reset(CreateFontIndirectA(&description));

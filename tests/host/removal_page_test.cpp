@@ -261,6 +261,27 @@ TEST_F(RemovalPage, RowsArePendingBeforeTheRemovalAndTextsFontsAndPicturesAreSet
     EXPECT_EQ(16, list.cx);
 }
 
+TEST_F(RemovalPage, PictureStaticsGetTheirPictureAndTheHollowBrush) {
+    page_->StartRemoval();
+    page_->RunStep();  // row 1 current, row 0 done
+    HWND picture = GetDlgItem(Page(), IDC_ROW_PICT_BUILD);
+    HDC dc = GetDC(picture);
+    size_t drawn = vsim::Ui().drawing.size();
+    LRESULT brush = SendMessageA(Page(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(picture));
+    EXPECT_EQ(Raw(GetStockObject(NULL_BRUSH)), static_cast<uintptr_t>(brush));
+    ASSERT_EQ(drawn + 1, vsim::Ui().drawing.size());
+    EXPECT_EQ(Raw(dc), vsim::Ui().drawing.back().dc);
+    EXPECT_EQ(ROW_IMAGE_DONE, vsim::Ui().drawing.back().image);
+    ReleaseDC(picture, dc);
+    // A text static is left to the dialog's own colours, and nothing is drawn for it.
+    HWND text = GetDlgItem(Page(), IDC_ROW_TEXT_BUILD);
+    dc = GetDC(text);
+    brush = SendMessageA(Page(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(text));
+    EXPECT_NE(Raw(GetStockObject(NULL_BRUSH)), static_cast<uintptr_t>(brush));
+    EXPECT_EQ(drawn + 1, vsim::Ui().drawing.size());
+    ReleaseDC(text, dc);
+}
+
 TEST_F(RemovalPage, RowsAsDrawnAfterEveryTick) {
     Run();
     EXPECT_EQ(".........", rowsAtStart_);
