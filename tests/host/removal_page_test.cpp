@@ -669,6 +669,20 @@ TEST_F(RemovalPage, AToolThatThePlanKeepsIsNeitherStartedNorWaitedFor) {
     EXPECT_EQ(4, Find("Printers")->tick);
 }
 
+TEST_F(RemovalPage, OnWin32sWithoutTheOemPathsKeyTheToolIsNotFound) {
+    // Win32s has no HKEY_LOCAL_MACHINE, so the tool's directories cannot be read there:
+    // an open tool window alone is not waited for.
+    Start("Win32s");
+    M().files.PutFile(std::string(kGuiseDir) + "\\GUISEMGR.EXE", "MZ");
+    M().windows.AddOtherWindow("#32770", "Guise");
+    database_->candidates.Files.PushBack("GUISEMGR.EXE");
+    Run();
+    EXPECT_FALSE(database_->bKeepGuise);
+    EXPECT_TRUE(M().system.processesStarted.empty());
+    EXPECT_EQ(STEP_PRINTER_ROW, stepIndex_[1]);
+    EXPECT_EQ(UM_REMOVAL_DONE, main_.received.back().msg);
+}
+
 TEST_F(RemovalPage, ATickAfterTheCompletionDoesNothing) {
     Run();
     ASSERT_EQ(2u, main_.received.size());
