@@ -5,6 +5,7 @@
 // operations, the directory lists and the completion's messages to the parent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -681,6 +682,50 @@ TEST_F(RemovalPage, OnWin32sWithoutTheOemPathsKeyTheToolIsNotFound) {
     EXPECT_TRUE(M().system.processesStarted.empty());
     EXPECT_EQ(STEP_PRINTER_ROW, stepIndex_[1]);
     EXPECT_EQ(UM_REMOVAL_DONE, main_.received.back().msg);
+}
+
+// The program's own table on the simulated machine: whatever families it binds, the run
+// reaches its end, the spooler is running again, and exactly the unbound operations are
+// reported missing, their rows never drawn as done.
+TEST_F(RemovalPage, AWholeRunWithTheProgramsTable) {
+    Start("10", DefaultRemovalSteps());
+    fixtures::AddTestPrinter(M(), "Office Laser");
+    const RemovalSteps& d = DefaultRemovalSteps();
+    std::vector<std::string> missing;
+    unsigned rows = 0;
+    auto need = [&](bool bound, const char* name, int row) {
+        if (bound) return;
+        if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
+        if (row >= 0) rows |= 1u << row;
+    };
+    need(d.RemoveSelectedPrinters, "RemoveSelectedPrinters", 2);
+    need(d.RemoveDrivers, "RemoveDrivers", 3);
+    need(d.CollectUsedDriverFiles, "CollectUsedDriverFiles", 3);
+    need(d.RemoveMonitors, "RemoveMonitors", 4);
+    need(d.RunHooks, "RunHooks", 4);
+    need(d.RemovePrintProcessors, "RemovePrintProcessors", 5);
+    need(d.RemoveServices, "RemoveServices", 6);
+    need(d.AddOemDirectories, "AddOemDirectories", 7);
+    need(d.RemoveShortcuts, "RemoveShortcuts", 7);
+    need(d.RemoveIniEntries, "RemoveIniEntries", 7);
+    need(d.RemoveLoadRunEntries, "RemoveLoadRunEntries", 7);
+    need(d.RemoveFiles, "RemoveFiles", 8);
+    need(d.RemoveRegistryEntries, "RemoveRegistryEntries", 8);
+    need(d.CompleteRemoval, "CompleteRemoval", -1);
+    Run();
+    EXPECT_EQ(missing, page_->MissingSteps());
+    std::string last;
+    for (int row = 0; row < kRemoveRowCount; ++row) last += (rows & (1u << row)) ? '.' : '+';
+    ASSERT_FALSE(rows_.empty());
+    EXPECT_EQ(last, rows_.back());
+    EXPECT_EQ(STEP_COMPLETE, page_->StepIndex());
+    EXPECT_EQ(0, g_bRemovalStoppedSpooler);
+    const vsim::Service* spooler = M().services.Find("Spooler");
+    ASSERT_NE(nullptr, spooler);
+    EXPECT_NE(vsim::kServiceStopped, M().services.StateOf(*spooler));
+    ASSERT_EQ(2u, main_.received.size());
+    EXPECT_EQ(static_cast<UINT>(WM_CLOSE), main_.received[0].msg);
+    EXPECT_EQ(UM_REMOVAL_DONE, main_.received[1].msg);
 }
 
 TEST_F(RemovalPage, ATickAfterTheCompletionDoesNothing) {
