@@ -465,11 +465,15 @@ TEST_F(RemovalPage, StayingPrintersOn98LeaveTheRestartAlone) {
 
 TEST_F(RemovalPage, AMessageBoxDuringAStepLetsNoOtherStepStart) {
     vsim::Ui().user.readingTime = 1500;
-    g_onPrinters = [](RemovalContext& ctx) {
+    std::string rowsDuringStep;
+    g_onPrinters = [this, &rowsDuringStep](RemovalContext& ctx) {
+        rowsDuringStep = Rows();
         MessageBoxA(ctx.hwndPage, "default printer moved", "caption", MB_OK);
         Note("PrintersAfterBox");
     };
     Run();
+    // The printers' row was drawn as current before their work began.
+    EXPECT_EQ("++*......", rowsDuringStep);
     ASSERT_EQ(1u, vsim::Ui().messageBoxes.size());
     const vsim::MessageBoxRecord& box = vsim::Ui().messageBoxes[0];
     // The box's own loop dispatched ticks of the step timer...
