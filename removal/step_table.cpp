@@ -1,9 +1,16 @@
 #include "removal/steps.h"
 
+#include "removal/ini_entries.h"
+#include "removal/registry.h"
+#include "removal/startup_entries.h"
+
 namespace {
 
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
+    steps.RemoveIniEntries = RemoveIniEntries;
+    steps.RemoveLoadRunEntries = RemoveLoadRunEntries;
+    steps.RemoveRegistryEntries = RemoveRegistryEntries;
     return steps;
 }
 
