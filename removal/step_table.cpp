@@ -1,9 +1,14 @@
 #include "removal/steps.h"
 
+#include "removal/completion.h"
+#include "removal/shortcuts.h"
+
 namespace {
 
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
+    steps.RemoveShortcuts = RemoveShortcuts;
+    steps.CompleteRemoval = CompleteRemoval;
     return steps;
 }
 
