@@ -177,10 +177,13 @@ void DeleteShortcutEverywhere(RemovalContext& ctx, const char* group, const char
         // systems) is handled once.
         if (dir.empty() || done.Contains(dir.c_str())) continue;
         done.PushBack(dir);
-        const char* const forms[][2] = {{name.c_str(), shortcut.szExt}, {name.c_str(), ".LNK"}, {name.c_str(), ".PIF"}};
-        for (const auto& form : forms) {
+        // The name as given, then as a shortcut and as a program information file
+        // (once when the name already has that extension).
+        const char* const extensions[] = {shortcut.szExt, ".LNK", ".PIF"};
+        for (size_t e = 0; e < 3; ++e) {
+            if (e > 0 && EqualsNoCase(extensions[e], shortcut.szExt)) continue;
             char path[MAX_PATH];
-            if (JoinPath(path, dir.c_str(), form[0], form[1])) DeleteShortcutFileLocal(ctx.Os(), path);
+            if (JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) DeleteShortcutFileLocal(ctx.Os(), path);
         }
     }
 }

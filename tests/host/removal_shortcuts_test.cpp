@@ -138,14 +138,19 @@ TEST_F(ShortcutStep, GroupFolderWaitEndsWhenTheTickCountWraps) {
 }
 
 TEST_F(ShortcutStep, ShortcutHeldOpenIsScheduledWithoutAskingForARestart) {
-    PutShortcut(CommonGroup(), "Readme", ".txt");
+    Files().PutFile(CommonGroup() + "\\Readme.LNK", "x");
+    Files().PutFile(CommonGroup() + "\\Readme.PIF", "x");
     Files().SetInUse(CommonGroup() + "\\Readme.LNK", "open");
     // A folder of a shortcut's name is no shortcut: neither deleted nor scheduled.
     Files().MakeDir(UserGroup() + "\\Readme.LNK");
-    Run({"Vel Tools,Readme.txt", "Vel Tools"});
-    EXPECT_EQ("-L-", Left(CommonGroup(), "Readme", ".txt"));
-    const std::vector<vsim::PendingFileOperation> expected = {{CommonGroup() + "\\Readme.LNK", "", false}};
-    EXPECT_EQ(expected, vsim::PendingFileOperations(M()));
+    // Named with its own extension, the file is tried (and scheduled) once.
+    Run({"Vel Tools,Readme.lnk", "Vel Tools"});
+    EXPECT_TRUE(Files().Exists(CommonGroup() + "\\Readme.LNK"));
+    EXPECT_FALSE(Files().Exists(CommonGroup() + "\\Readme.PIF"));
+    std::vector<std::string> scheduled;
+    for (const auto& op : vsim::PendingFileOperations(M())) scheduled.push_back(op.path + " -> " + op.newPath);
+    // As the item spells it: Windows keeps the caller's letter case.
+    EXPECT_EQ(std::vector<std::string>{CommonGroup() + "\\Readme.lnk -> "}, scheduled);
     EXPECT_TRUE(Files().IsDir(UserGroup() + "\\Readme.LNK"));
     // The folder keeps the held file, so it stays.
     EXPECT_TRUE(Files().Exists(CommonGroup()));
