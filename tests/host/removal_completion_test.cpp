@@ -144,7 +144,9 @@ TEST_F(Completion, RebootWithPrivilegeNeedsThePrivilege) {
         EXPECT_EQ(handles, M().handles.Count()) << "the token is closed";
         EXPECT_EQ(c.restarted ? std::vector<uint32_t>{EWX_REBOOT} : std::vector<uint32_t>{}, Restarts());
         // Refused before the restart request: the last error is the privilege's.
-        if (!c.restarted) EXPECT_EQ(DWORD(ERROR_NOT_ALL_ASSIGNED), GetLastError());
+        if (!c.restarted) {
+            EXPECT_EQ(DWORD(ERROR_NOT_ALL_ASSIGNED), GetLastError());
+        }
         const vsim::TokenPrivilege* shutdown = M().system.token.FindPrivilege("SeShutdownPrivilege");
         if (c.restarted) {
             ASSERT_NE(nullptr, shutdown);
