@@ -151,10 +151,10 @@ const ShortcutDir kStartupDirs[] = {
 // not have) or the path does not fit. An empty result is never used: it would be
 // the current directory, or the root of the current drive.
 std::string ResolveDir(int code, const char* group) {
-    CFileSpec spec;
-    spec.Resolve(code);
-    if (!*spec.MakeDirPath()) return std::string();
-    const char* path = group ? spec.MakeFullPath(group) : spec.MakeDirPath();
+    CFileSpec resolved;
+    resolved.Resolve(code);
+    if (!*resolved.MakeDirPath()) return std::string();
+    const char* path = group ? resolved.MakeFullPath(group) : resolved.MakeDirPath();
     return path;
 }
 
