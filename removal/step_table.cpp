@@ -1,5 +1,6 @@
 #include "removal/steps.h"
 
+#include "removal/completion.h"
 #include "removal/drivers.h"
 #include "removal/hooks.h"
 #include "removal/ini_entries.h"
@@ -7,6 +8,7 @@
 #include "removal/print_processors.h"
 #include "removal/registry.h"
 #include "removal/services.h"
+#include "removal/shortcuts.h"
 #include "removal/startup_entries.h"
 
 namespace {
@@ -19,9 +21,11 @@ RemovalSteps MakeDefaultSteps() {
     steps.RemovePrintProcessors = RemovePrintProcessors;
     steps.RemoveServices = RemoveServices;
     steps.AddOemDirectories = AddOemDirectories;
+    steps.RemoveShortcuts = RemoveShortcuts;
     steps.RemoveIniEntries = RemoveIniEntries;
     steps.RemoveLoadRunEntries = RemoveLoadRunEntries;
     steps.RemoveRegistryEntries = RemoveRegistryEntries;
+    steps.CompleteRemoval = CompleteRemoval;
     return steps;
 }
 
