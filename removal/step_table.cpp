@@ -1,9 +1,13 @@
 #include "removal/steps.h"
 
+#include "removal/files.h"
+
 namespace {
 
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
+    steps.CollectUsedDriverFiles = CollectUsedDriverFiles;
+    steps.RemoveFiles = RemoveFiles;
     return steps;
 }
 
