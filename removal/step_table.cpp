@@ -2,6 +2,7 @@
 
 #include "removal/completion.h"
 #include "removal/drivers.h"
+#include "removal/files.h"
 #include "removal/hooks.h"
 #include "removal/ini_entries.h"
 #include "removal/monitors.h"
@@ -16,6 +17,7 @@ namespace {
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
     steps.RemoveDrivers = RemoveDrivers;
+    steps.CollectUsedDriverFiles = CollectUsedDriverFiles;
     steps.RemoveMonitors = RemoveMonitors;
     steps.RunHooks = RunHooks;
     steps.RemovePrintProcessors = RemovePrintProcessors;
@@ -24,6 +26,7 @@ RemovalSteps MakeDefaultSteps() {
     steps.RemoveShortcuts = RemoveShortcuts;
     steps.RemoveIniEntries = RemoveIniEntries;
     steps.RemoveLoadRunEntries = RemoveLoadRunEntries;
+    steps.RemoveFiles = RemoveFiles;
     steps.RemoveRegistryEntries = RemoveRegistryEntries;
     steps.CompleteRemoval = CompleteRemoval;
     return steps;
