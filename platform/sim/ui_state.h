@@ -271,6 +271,9 @@ struct ScriptedUser {
     // Commands the user picks from popup menus, in order; 0 dismisses; none left: dismissed.
     std::deque<unsigned> popupChoices;
     std::deque<UserStep> steps;
+    // Asked for a box that no scripted answer fits, before the default applies (a
+    // person at a terminal): the button chosen, or 0 for the default.
+    std::function<int32_t(const MessageBoxRecord&)> ask;
 };
 
 struct UiState {

@@ -5,7 +5,8 @@
 // own message loop dispatches what arrives, timers included, as on Windows. The answer is
 // the first scripted answer that fits (by string id, the text being that string or that
 // string used as a format, or by the exact text) and names one of the box's buttons; else
-// the scripted default; else the box's default button (what Enter chooses).
+// the answer of the asking user (vsim::ScriptedUser::ask) when there is one; else the
+// scripted default; else the box's default button (what Enter chooses).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -116,6 +117,10 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         record.scripted = true;
         if (a.times > 0) --a.times;
         break;
+    }
+    if (!answer && ui.user.ask) {
+        int asked = ui.user.ask(record);
+        if (IsButton(uType, asked)) answer = asked;
     }
     if (!answer) answer = IsButton(uType, ui.user.defaultAnswer) ? ui.user.defaultAnswer : DefaultButton(uType);
     size_t index = ui.messageBoxes.size();
