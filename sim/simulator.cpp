@@ -352,6 +352,7 @@ public:
         : m_user(user), m_in(in), m_out(out), m_interactive(interactive) {}
 
     std::string failure;  // a selection the page does not offer
+    std::string failedName;
 
     void Install() {
         vsim::UiState& ui = vsim::Ui();
@@ -366,8 +367,13 @@ public:
         ui.Then([this] { return Pause(); });
     }
 
-    // What is left to report when the program has ended.
-    void Finish() { Observe(); }
+    // What is left to report when the program has ended; the machine's user forgets
+    // this session.
+    void Finish() {
+        Observe();
+        vsim::Ui().user.ask = nullptr;
+        vsim::Ui().user.steps.clear();
+    }
 
     uint64_t Elapsed() const { return vsim::Current().system.tickCount - m_start; }
 
@@ -376,12 +382,24 @@ private:
 
     bool Pause() {
         Observe();
-        return Act();
+        if (!Act()) return false;
+        // A step that acted is done; the watching goes on in a new one.
+        vsim::Ui().Then([this] { return Pause(); });
+        return true;
     }
 
     void Observe() {
         vsim::UiState& ui = vsim::Ui();
         const vsim::WindowsState& w = vsim::Current().windows;
+        for (; m_boxes < ui.messageBoxes.size(); ++m_boxes) {
+            const vsim::MessageBoxRecord& b = ui.messageBoxes[m_boxes];
+            if (!b.closed && b.answer == 0) break;  // still open
+            std::string how = b.scripted ? "" : m_asked.count(m_boxes) ? " (at the terminal)" : " (default button)";
+            m_out << "[" << Seconds(b.opened - m_start) << "] ";
+            m_out << ("message box \"" + b.caption + "\": " + Indented(b.text, "              ") + "\n" +
+                 std::string(14, ' ') + "-> " + vsim::CommandName(b.answer) + how)
+                  << "\n";
+        }
         for (const auto& [h, d] : ui.dialogs) {
             bool open = !d.ended && w.Find(h);
             if (!m_seen.count(h)) {
@@ -392,13 +410,6 @@ private:
                 m_seen[h] = false;
                 Line(DialogLabel(d.templateName) + " closed");
             }
-        }
-        for (; m_boxes < ui.messageBoxes.size(); ++m_boxes) {
-            const vsim::MessageBoxRecord& b = ui.messageBoxes[m_boxes];
-            if (!b.closed && b.answer == 0) break;  // still open
-            std::string how = b.scripted ? "" : m_asked.count(m_boxes) ? " (at the terminal)" : " (default button)";
-            Line("message box \"" + b.caption + "\": " + Indented(b.text, "              ") + "\n" +
-                 std::string(14, ' ') + "-> " + vsim::CommandName(b.answer) + how);
         }
         ObserveLoading();
         ObserveRemoval();
@@ -455,6 +466,7 @@ private:
                 auto at = std::find_if(rows.begin(), rows.end(), [&](const std::string& r) { return SameName(r, name); });
                 if (at == rows.end()) {
                     failure = "printer \"" + name + "\" is not offered on the selection page";
+                    failedName = name;
                     Line(failure + "; the user leaves");
                     vsim::PressButton(main, IDC_EXIT);
                     return true;
@@ -563,7 +575,12 @@ void PrintChanges(const vsim::Machine& before, const vsim::Machine& after, std::
     std::vector<std::string> removed, added, changed;
     for (const std::string& line : vsim::Diff(before, after)) {
         // The pending operations are shown in their own words below.
-        if (line.find(vsim::kPendingRenamesValue) != std::string::npos) continue;
+        if (line.find(vsim::kPendingRenamesValue) != std::string::npos ||
+            line.find("Session Manager.@values") != std::string::npos)
+            continue;
+        // The window manager's records and the working directory are the run's, not
+        // the machine's.
+        if (line.compare(2, 8, "windows.") == 0 || line.compare(2, 22, "files.currentDirectory") == 0) continue;
         if (line.compare(0, 2, "- ") == 0) removed.push_back(line.substr(2));
         else if (line.compare(0, 2, "+ ") == 0) added.push_back(line.substr(2));
         else changed.push_back(line.substr(2));
@@ -604,8 +621,8 @@ void PrintChanges(const vsim::Machine& before, const vsim::Machine& after, std::
 
 // --- The plan ---
 
-int ShowPlan(const Options& o, const UserDescription* user, const std::string& userFile, std::ostream& out,
-             std::ostream& err) {
+int ShowPlan(const Options& o, const UserDescription* user, const std::string& userFile, const std::string& userText,
+             std::ostream& out, std::ostream& err) {
     ResetGlobals();
     std::string commandLine = "\"" + vsim::Current().system.modulePath + "\"" + (o.arguments.empty() ? "" : " " + o.arguments);
     g_ModelVariant = ModelVariantFromArguments(o.arguments.c_str());
@@ -634,14 +651,16 @@ int ShowPlan(const Options& o, const UserDescription* user, const std::string& u
                 found = found || (SameName(n, p.szPrinterName) && !p.bForeign && p.bOffered &&
                                   IsPrinterOfSelectedModel(p.szPrinterName));
             if (!found) {
-                err << "vuinst-sim: " << InputError(userFile, LineOfString(ReadFile(userFile), n),
+                err << "vuinst-sim: " << InputError(userFile, LineOfString(userText, n),
                                                     "printer \"" + n + "\" is not offered for removal").what()
                     << "\n";
                 return 2;
             }
         }
     db.BuildPlan();
-    for (const auto& p : db.printers) (p.bKeep ? kept : removed).push_back(p.szPrinterName);
+    // A foreign printer or one not offered is never removed, whatever its mark.
+    for (const auto& p : db.printers)
+        (!p.bKeep && !p.bForeign && p.bOffered ? removed : kept).push_back(p.szPrinterName);
 
     if (o.json) {
         json j;
@@ -687,14 +706,13 @@ int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& o
     std::unique_ptr<vsim::Machine> machine;
     UserDescription user;
     bool haveUser = false;
-    std::string userFile = o.userFile;
+    std::string userFile, userText;
     try {
         o = ParseOptions(args);
         if (o.machineFile.empty())
             machine = ParseMachine(DemoMachineText(), "demo machine", "");
         else
             machine = ParseMachine(ReadFile(o.machineFile), o.machineFile, DirOf(o.machineFile));
-        std::string userText;
         userFile = o.userFile;
         if (!o.userFile.empty()) userText = ReadFile(o.userFile);
         if (o.demoUser) {
@@ -722,7 +740,7 @@ int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& o
     vsim::Install(std::move(machine));
     if (o.plan) {
         try {
-            return ShowPlan(o, haveUser ? &user : nullptr, userFile, out, err);
+            return ShowPlan(o, haveUser ? &user : nullptr, userFile, userText, out, err);
         } catch (const InputError& e) {
             err << "vuinst-sim: " << e.what() << "\n";
             return 2;
@@ -745,9 +763,8 @@ int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& o
         << Seconds(session.Elapsed()) << " of virtual time\n";
     if (rc == -1) out << "(the program's main window could not be created)\n";
     if (!session.failure.empty()) {
-        err << "vuinst-sim: " << userFile << ":" << LineOfString(ReadFile(o.userFile.empty() ? "/dev/null" : o.userFile),
-                                                                 user.printers.empty() ? "" : user.printers.front())
-            << ": " << session.failure << "; nothing was removed\n";
+        err << "vuinst-sim: " << InputError(userFile, LineOfString(userText, session.failedName), session.failure).what()
+            << "; nothing was removed\n";
         return 2;
     }
     if (!o.noDiff) PrintChanges(*before, vsim::Current(), out);
