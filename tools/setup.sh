@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for the project (compilers, cross compilers, Wine,
-# libraries) and builds the three presets: host, win64 and win32.
+# libraries), builds the three presets: host, win64 and win32, and then shows the
+# whole program on the simulator's demo machine (tools/demo.sh; answered by the demo's
+# user description, so it never waits for input).
 #
-#   sudo tools/setup.sh [--no-install] [--no-build]
+#   sudo tools/setup.sh [--no-install] [--no-build] [--no-demo]
 #
 # The packages are installed only when one of them is missing (that needs root).
 # VUINST_BUILD_ROOT builds into ROOT/host, ROOT/win64 and ROOT/win32 instead of the
@@ -14,11 +16,13 @@ cd "$root"
 
 install=1
 build=1
+demo=1
 for arg in "$@"; do
     case "$arg" in
         --no-install) install=0 ;;
         --no-build) build=0 ;;
-        *) echo "usage: tools/setup.sh [--no-install] [--no-build]" >&2; exit 2 ;;
+        --no-demo) demo=0 ;;
+        *) echo "usage: tools/setup.sh [--no-install] [--no-build] [--no-demo]" >&2; exit 2 ;;
     esac
 done
 
@@ -74,4 +78,9 @@ if ((build)); then
             cmake --build --preset "$preset" -j "$jobs"
         fi
     done
+fi
+
+if ((build && demo)); then
+    echo "setup: the program on the demo machine (build/host/vuinst-sim)"
+    tools/demo.sh
 fi

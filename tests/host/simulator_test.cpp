@@ -27,7 +27,7 @@ struct RunResult {
     std::string out, err;
 };
 
-RunResult Run(const std::vector<std::string>& args, const std::string& typed = "", bool interactive = false) {
+RunResult RunSim(const std::vector<std::string>& args, const std::string& typed = "", bool interactive = false) {
     std::istringstream in(typed);
     std::ostringstream out, err;
     RunResult r;
@@ -104,9 +104,9 @@ TEST(SimulatorMachine, AddsScriptsPrinterDataAndDefaultPrinter) {
     vsim::PrinterDataValue value;
     ASSERT_TRUE(vsim::GetPrinterData(*m, "P", "ModelName", &value));
     EXPECT_EQ(value.type, 4u);  // REG_DWORD
-    EXPECT_EQ(value.data, std::string("\x0f\0\0\0", 4));
+    EXPECT_EQ(value.bytes, std::string("\x0f\0\0\0", 4));
     ASSERT_TRUE(vsim::GetPrinterData(*m, "P", "VelmoraDriver0N", &value));
-    EXPECT_EQ(value.data, std::string("1\0", 2));
+    EXPECT_EQ(value.bytes, std::string("1\0", 2));
     EXPECT_EQ(m->registry.GetString("HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows", "Device"),
               "P,winspool,LPT1:");
 }
@@ -158,7 +158,7 @@ TEST(SimulatorCommandLine, BadInputExitsWithTwoAndChangesNothing) {
         {{"--out", out}, "standard input: not a terminal"},
     };
     for (const auto& c : cases) {
-        RunResult r = Run(c.args);
+        RunResult r = RunSim(c.args);
         EXPECT_EQ(r.rc, 2) << c.expected;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.expected;
@@ -168,7 +168,7 @@ TEST(SimulatorCommandLine, BadInputExitsWithTwoAndChangesNothing) {
 
 TEST(SimulatorPlan, DemoPlanForASelection) {
     std::string user = WriteTemp("sim_plan_user.json", R"({"select": ["Ostrel Reception"]})");
-    RunResult r = Run({"--plan", "--user", user});
+    RunResult r = RunSim({"--plan", "--user", user});
     ASSERT_EQ(r.rc, 0) << r.err;
     // The LarkSE printers stay, so only what Ostrel alone needs goes.
     EXPECT_NE(r.out.find("Printers removed (1)\n  Ostrel Reception\n"), std::string::npos) << r.out;
@@ -181,7 +181,7 @@ TEST(SimulatorPlan, DemoPlanForASelection) {
         categories += r.out.find(std::string("\n") + name) != std::string::npos;
     EXPECT_EQ(categories, 12u);
 
-    RunResult all = Run({"--plan", "--json"});
+    RunResult all = RunSim({"--plan", "--json"});
     ASSERT_EQ(all.rc, 0) << all.err;
     auto j = nlohmann::json::parse(all.out);
     EXPECT_EQ(j["plan"].size(), 12u);
@@ -201,7 +201,7 @@ namespace {
 TEST(SimulatorRun, DemoMachineWithUserDescription) {
     std::string user = WriteTemp("sim_demo_user.json", vuinstsim::DemoUserText());
     std::string out = testing::TempDir() + "/sim_demo_after.json";
-    RunResult r = Run({"--user", user, "--out", out});
+    RunResult r = RunSim({"--user", user, "--out", out});
     ASSERT_EQ(r.rc, 1) << r.out << r.err;
     const std::string& t = r.out;
     // The transcript in its order: loading, selection, rows as they advance, the boxes.
@@ -241,7 +241,7 @@ TEST(SimulatorRun, DemoMachineWithUserDescription) {
 TEST(SimulatorRun, TerminalAnswersTheSelectionAndTheBoxes) {
     // Printer 3 by number and one by name; the default-printer box by its button name,
     // the completion by Enter.
-    RunResult r = Run({"--no-diff"}, "3, larkse front office\nok\n\n", true);
+    RunResult r = RunSim({"--no-diff"}, "3, larkse front office\nok\n\n", true);
     ASSERT_EQ(r.rc, 1) << r.out << r.err;
     const std::string& t = r.out;
     EXPECT_NE(t.find("Printers to remove (numbers or names"), std::string::npos) << t;
@@ -257,11 +257,30 @@ TEST(SimulatorRun, TerminalAnswersTheSelectionAndTheBoxes) {
 }
 
 TEST(SimulatorRun, AnEmptySelectionAtTheTerminalExitsWithoutRemoving) {
-    RunResult r = Run({}, "\n", true);
+    RunResult r = RunSim({}, "\n", true);
     EXPECT_EQ(r.rc, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("the user selects nothing and presses Exit"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("removed (0)\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("removal: "), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimulatorRun, APrinterTheSelectionPageDoesNotOfferStopsTheRunBeforeTheRemoval) {
+    // On the machine, but another maker's: the page does not list it.
+    std::string user = WriteTemp("sim_foreign_user.json", "{\n  \"select\": [\n    \"Contoso Inkjet\"\n  ]\n}\n");
+    std::string out = testing::TempDir() + "/sim_foreign_after.json";
+    std::remove(out.c_str());
+    RunResult r = RunSim({"--user", user, "--out", out});
+    EXPECT_EQ(r.rc, 2) << r.out;
+    EXPECT_NE(r.err.find(user + ":3: printer \"Contoso Inkjet\" is not offered on the selection page"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("removal: "), std::string::npos) << r.out;
+    EXPECT_FALSE(std::ifstream(out).good());
+    EXPECT_NE(vsim::Current().spooler.FindPrinter("Ostrel Reception"), nullptr);
 }
 
 }  // namespace
