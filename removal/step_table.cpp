@@ -1,9 +1,12 @@
 #include "removal/steps.h"
 
+#include "removal/printers.h"
+
 namespace {
 
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
+    steps.RemoveSelectedPrinters = RemoveSelectedPrinters;
     return steps;
 }
 
