@@ -81,10 +81,17 @@ void CLoadingDlg::OnShowWindow(HWND hDlg, BOOL bShown) {
 void CLoadingDlg::OnCancel(HWND hDlg) {
     // The timer stands still while the question is open.
     KillTimer(hDlg, IDT_LOADING);
-    if (ShowMessage(IDS_STOP_QUESTION, MB_YESNO | MB_DEFBUTTON2) == IDYES)
+    if (ShowMessage(IDS_STOP_QUESTION, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+        // Between the stop request and the start the spooler is down: a run that ends
+        // here must not leave the machine without printing.
+        if (SpoolerStopPending()) StartSpooler();
         EndDialog(hDlg, 0);
-    else
+    } else
         SetTimer(hDlg, IDT_LOADING, kResumedInterval, nullptr);
+}
+
+bool CLoadingDlg::SpoolerStopPending() const {
+    return m_osVersion.IsNT() && (m_nState == LOAD_WAIT_STOPPED || m_nState == LOAD_START_SPOOLER);
 }
 
 void CLoadingDlg::OnTimer(HWND hDlg, UINT_PTR nIdEvent) {

@@ -65,6 +65,8 @@ private:
     void OnShowWindow(HWND hDlg, BOOL bShown);
     void OnCancel(HWND hDlg);
     void OnTimer(HWND hDlg, UINT_PTR nIdEvent);
+    // Whether the sequence has asked the spooler to stop and not yet to start again.
+    bool SpoolerStopPending() const;
     // Does the work of the current state and moves it on; returns the id of the text
     // to show when the sequence must end with 0, else 0.
     UINT RunState(HWND hDlg);

@@ -184,7 +184,8 @@ char* CFileSpec::Join(const char* drive, const char* dir, const char* fname, con
 char* CFileSpec::MakeDirPath() { return Join(szDrive, szDir, "", ""); }
 
 char* CFileSpec::MakeFullPath(const char* subDir) {
-    if (subDir && *subDir) {
+    // A subdirectory of no directory would be one at the root of the current drive.
+    if (subDir && *subDir && szDir[0]) {
         char dir[2 * FIELD + 2];
         std::strcpy(dir, szDir);
         if (!EndsWithBackslash(dir)) std::strcat(dir, "\\");
@@ -220,7 +221,8 @@ bool CFileSpec::SearchFile(const char* searchPath) {
 }
 
 char* CFileSpec::AppendBackslash(char* text) {
-    if (!EndsWithBackslash(text)) std::strcat(text, "\\");
+    // An empty text names no directory, and a lone backslash would be the root.
+    if (text[0] && !EndsWithBackslash(text)) std::strcat(text, "\\");
     return text;
 }
 

@@ -65,14 +65,16 @@ public:
     void SetPath(const char* path);
     // Full path from drive and directory only.
     char* MakeDirPath();
-    // Full path from all four parts, after appending subDir (when given) to the directory.
+    // Full path from all four parts, after appending subDir (when given) to the directory;
+    // a record without a directory gets no subdirectory, so an empty record stays empty.
     char* MakeFullPath(const char* subDir = nullptr);
     // Whether a file (not a directory) of the full path exists.
     bool FileExists();
     // Looks for file name and extension on the search path (standard order when none).
     bool SearchFile(const char* searchPath = nullptr);
 
-    // Appends "\" when the text does not end in one. The text must have room for it.
+    // Appends "\" when the text does not end in one; an empty text stays empty. The text
+    // must have room for it.
     static char* AppendBackslash(char* text);
     // Path of a shell folder with a trailing backslash; buffer untouched when unavailable.
     static BOOL GetSpecialFolder(int csidl, char* buffer, int size);

@@ -38,6 +38,15 @@ bool ReadPrinterDataText(HANDLE hPrinter, const char* valueName, char* buffer, s
     return true;
 }
 
+// Whether the printer's data holds the value. Only its presence counts, so a value
+// longer than the buffer (ERROR_MORE_DATA) is there all the same.
+bool HasPrinterData(HANDLE hPrinter, const char* valueName, char* buffer) {
+    DWORD type = 0, needed = 0;
+    DWORD result = GetPrinterDataA(hPrinter, const_cast<LPSTR>(valueName), &type, reinterpret_cast<LPBYTE>(buffer),
+                                   kDataBuffer, &needed);
+    return result == ERROR_SUCCESS || result == ERROR_MORE_DATA;
+}
+
 // Compares every value of one switch with the driver name; true when one matches.
 template <class Compare>
 bool AnySwitchValueMatches(const CSwitchList& switches, const char* name, const char* driver, Compare compare) {
@@ -132,7 +141,7 @@ UINT BuildListOfInstalledPrinters(InstalledPrinterList& list, const COSVersion& 
             if (!OpenPrinterA(pszName, printer.Receive(), &defaults)) continue;
 
             InstalledPrinter record;
-            if (ReadPrinterDataText(printer.Get(), flavour::kFamilyMarker, data, nullptr) || bWin32s)
+            if (HasPrinterData(printer.Get(), flavour::kFamilyMarker, data) || bWin32s)
                 record.bFamilyDriver = TRUE;
             std::string alias;
             if (ReadPrinterDataText(printer.Get(), kAliasValueName, data, &alias))

@@ -50,11 +50,8 @@ void FindScripts(CTextList& list) {
     const char* name = flavour::kScriptName;
     CFileSpec dir;
     dir.Resolve(DIR_PRINTER_DRIVERS);
-    // Without a driver directory its "3" would name "\3\" on the current drive.
-    if (!IsEmptyText(dir.szDir)) {
-        FindScriptsInDirectory(list, dir.MakeDirPath(), name);
-        FindScriptsInDirectory(list, dir.MakeFullPath("3"), name);
-    }
+    FindScriptsInDirectory(list, dir.MakeDirPath(), name);
+    FindScriptsInDirectory(list, dir.MakeFullPath("3"), name);
     dir.Resolve(DIR_MODULE);
     FindScriptsInDirectory(list, dir.MakeDirPath(), name);
     dir.Resolve(DIR_SYSTEM);

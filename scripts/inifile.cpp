@@ -1,6 +1,7 @@
 #include "scripts/inifile.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "core/handles.h"
@@ -9,6 +10,8 @@
 namespace {
 
 inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+inline unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 // [begin, end) without leading and trailing blanks.
 void TrimRange(const char*& begin, const char*& end) {
@@ -21,11 +24,18 @@ const char* FindIn(const char* begin, const char* end, char c) {
     return hit ? static_cast<const char*>(hit) : end;
 }
 
+// FNV-1a over the case-folded bytes.
+uint32_t HashNoCase(const char* text, size_t length) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i) hash = (hash ^ Fold(static_cast<unsigned char>(text[i]))) * 16777619u;
+    return hash;
+}
+
 }  // namespace
 
 bool CIniFile::LoadFile(const char* path) {
     if (!m_sections.empty() || IsEmptyText(path)) return false;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> text;
     DWORD size = 0, read = 0;
     {
         // Closed as soon as it is read: the parse needs only the bytes.
@@ -34,36 +44,55 @@ bool CIniFile::LoadFile(const char* path) {
         if (!file) return false;
         size = GetFileSize(file.Get(), nullptr);
         if (size == INVALID_FILE_SIZE || size == 0) return false;
-        // Room for the CR LF and NUL that end the last line.
-        buffer.resize(static_cast<size_t>(size) + 3);
-        if (!ReadFile(file.Get(), buffer.data(), size, &read, nullptr)) return false;
+        // Not cleared: it is read over.
+        text.reset(new char[size]);
+        if (!ReadFile(file.Get(), text.get(), size, &read, nullptr)) return false;
     }
     if (read == 0 || read > size) return false;
-    buffer[read] = '\r';
-    buffer[read + 1] = '\n';
-    buffer[read + 2] = '\0';
-    Parse(buffer.data());
+    Parse(text.get(), read);
     return true;
 }
 
 bool CIniFile::LoadText(const char* text, size_t size) {
     if (!m_sections.empty() || text == nullptr || size == 0) return false;
-    std::vector<char> buffer(size + 3);
-    std::memcpy(buffer.data(), text, size);
-    buffer[size] = '\r';
-    buffer[size + 1] = '\n';
-    buffer[size + 2] = '\0';
-    Parse(buffer.data());
+    Parse(text, size);
     return true;
 }
 
-void CIniFile::Parse(const char* text) {
+char* CIniFile::Store(size_t n) {
+    if (n > m_freeSize) {
+        size_t size = n > m_blockSize ? n : m_blockSize;
+        m_blocks.emplace_back(new char[size]);
+        m_free = m_blocks.back().get();
+        m_freeSize = size;
+    }
+    char* at = m_free;
+    m_free += n;
+    m_freeSize -= n;
+    return at;
+}
+
+void CIniFile::Parse(const char* text, size_t length) {
+    // What is kept is never more than twice the text (a NUL after each piece); blocks of
+    // at most 1 MB keep the store in reusable pieces.
+    constexpr size_t kMaxBlock = size_t(1) << 20;
+    m_blockSize = 2 * length + 2 < kMaxBlock ? 2 * length + 2 : kMaxBlock;
+    // About one entry per 32 bytes of text; more simply grow the list.
+    m_entries.reserve(length / 32 + 16);
+    std::vector<size_t> firstEntry;
+
+    // One pass: each line is cut and its pieces copied while it is at hand. A NUL byte
+    // ends the text.
     const char* p = text;
-    while (*p != '\0') {
-        while (IsLineEnd(*p)) ++p;
+    const char* const limit = text + length;
+    while (p < limit) {
+        if (IsLineEnd(*p)) {
+            ++p;
+            continue;
+        }
         if (*p == '\0') break;
         const char* begin = p;
-        while (*p != '\0' && !IsLineEnd(*p)) ++p;
+        while (p < limit && !IsLineEnd(*p) && *p != '\0') ++p;
         const char* end = p;
 
         switch (*begin) {
@@ -73,11 +102,16 @@ void CIniFile::Parse(const char* text) {
         case '[': {
             const char* close = FindIn(begin + 1, end, ']');
             if (close == end) break;
+            size_t n = size_t(close - begin - 1);
+            char* name = Store(n + 1);
+            std::memcpy(name, begin + 1, n);
+            name[n] = '\0';
             IniSection section;
-            section.name.assign(begin + 1, close);
-            section.bFindable = section.name.size() <= TEXT_MAX;
-            if (section.bFindable) m_index.emplace(FoldCase(section.name.c_str()), m_sections.size());
-            m_sections.push_back(std::move(section));
+            section.name.text = name;
+            section.bFindable = n <= TEXT_MAX;
+            section.nameHash = HashNoCase(name, n);
+            m_sections.push_back(section);
+            firstEntry.push_back(m_entries.size());
             break;
         }
         default: {
@@ -90,20 +124,62 @@ void CIniFile::Parse(const char* text) {
             const char* valueEnd = stop;
             TrimRange(keyBegin, keyEnd);
             TrimRange(valueBegin, valueEnd);
-            if (keyEnd - keyBegin > TEXT_MAX || valueEnd - valueBegin > TEXT_MAX) break;
-            m_sections.back().entries.push_back(
-                IniEntry{std::string(keyBegin, keyEnd), std::string(valueBegin, valueEnd)});
+            size_t keyLength = size_t(keyEnd - keyBegin), valueLength = size_t(valueEnd - valueBegin);
+            if (keyLength > TEXT_MAX || valueLength > TEXT_MAX) break;
+            char* key = Store(keyLength + valueLength + 2);
+            std::memcpy(key, keyBegin, keyLength);
+            key[keyLength] = '\0';
+            char* value = key + keyLength + 1;
+            std::memcpy(value, valueBegin, valueLength);
+            value[valueLength] = '\0';
+            IniEntry entry;
+            entry.key.text = key;
+            entry.value.text = value;
+            m_entries.push_back(entry);
             break;
         }
+        }
+    }
+
+    const IniEntry* base = m_entries.data();
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        m_sections[i].entries.first = base + firstEntry[i];
+        m_sections[i].entries.last = base + (i + 1 < m_sections.size() ? firstEntry[i + 1] : m_entries.size());
+    }
+    BuildIndex();
+}
+
+void CIniFile::BuildIndex() {
+    size_t capacity = 16;
+    while (capacity < 2 * m_sections.size()) capacity *= 2;
+    m_slots.assign(capacity, 0);
+    const size_t mask = capacity - 1;
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        const IniSection& section = m_sections[i];
+        if (!section.bFindable) continue;
+        for (size_t slot = section.nameHash & mask;; slot = (slot + 1) & mask) {
+            if (m_slots[slot] == 0) {
+                m_slots[slot] = static_cast<uint32_t>(i + 1);
+                break;
+            }
+            // A later section of the same name stays unreachable.
+            const IniSection& held = m_sections[m_slots[slot] - 1];
+            if (held.nameHash == section.nameHash && EqualsNoCase(held.name.c_str(), section.name.c_str())) break;
         }
     }
 }
 
 const IniSection* CIniFile::FindSection(const char* name) const {
     if (IsEmptyText(name) || m_sections.empty()) return nullptr;
-    if (std::strlen(name) > TEXT_MAX) return nullptr;
-    auto hit = m_index.find(FoldCase(name));
-    return hit == m_index.end() ? nullptr : &m_sections[hit->second];
+    size_t length = std::strlen(name);
+    if (length > TEXT_MAX) return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    const uint32_t hash = HashNoCase(name, length);
+    for (size_t slot = hash & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        const IniSection& section = m_sections[m_slots[slot] - 1];
+        if (section.nameHash == hash && EqualsNoCase(section.name.c_str(), name)) return &section;
+    }
+    return nullptr;
 }
 
 int CIniFile::GetEntryCount(const char* section) const {
@@ -127,16 +203,18 @@ int CIniFile::Pack(const char* section, char* buffer, size_t size, bool withValu
     size_t total = 0;
     bool leftOut = false;
     for (const IniEntry& entry : found->entries) {
-        bool joined = withValues && !entry.value.empty();
-        size_t length = entry.key.size() + (joined ? 1 + entry.value.size() : 0);
+        const size_t keyLength = entry.key.size();
+        const size_t valueLength = withValues ? entry.value.size() : 0;
+        bool joined = valueLength > 0;
+        size_t length = keyLength + (joined ? 1 + valueLength : 0);
         size_t offset = total;
         total += length + 1;
         // The item, its NUL and the closing NUL end at index total, inside the buffer.
         if (!leftOut && total < size) {
-            std::memcpy(buffer + offset, entry.key.data(), entry.key.size());
+            std::memcpy(buffer + offset, entry.key.data(), keyLength);
             if (joined) {
-                buffer[offset + entry.key.size()] = '=';
-                std::memcpy(buffer + offset + entry.key.size() + 1, entry.value.data(), entry.value.size());
+                buffer[offset + keyLength] = '=';
+                std::memcpy(buffer + offset + keyLength + 1, entry.value.data(), valueLength);
             }
             buffer[offset + length] = '\0';
             buffer[offset + length + 1] = '\0';

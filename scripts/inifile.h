@@ -13,26 +13,66 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "core/text.h"
 
+// A name, key or value of a loaded file: a NUL-terminated text held by its CIniFile,
+// valid while that object lives.
+struct IniText {
+    const char* text = "";
+    const char* c_str() const { return text; }
+    const char* data() const { return text; }
+    size_t size() const { return std::strlen(text); }
+    bool empty() const { return *text == '\0'; }
+    std::string str() const { return text; }
+    operator std::string_view() const { return text; }
+};
+inline std::string operator+(const std::string& a, IniText b) { return a + b.text; }
+inline std::string operator+(IniText a, const std::string& b) { return a.text + b; }
+inline std::string operator+(const char* a, IniText b) { return std::string(a) + b.text; }
+inline std::string operator+(IniText a, const char* b) { return std::string(a.text) + b; }
+
 struct IniEntry {
-    std::string key;
-    std::string value;
+    IniText key;
+    IniText value;
+};
+
+// The entries of one section, in file order.
+struct IniEntries {
+    const IniEntry* first = nullptr;
+    const IniEntry* last = nullptr;
+    const IniEntry* begin() const { return first; }
+    const IniEntry* end() const { return last; }
+    size_t size() const { return size_t(last - first); }
+    bool empty() const { return first == last; }
+    const IniEntry& operator[](size_t index) const { return first[index]; }
 };
 
 struct IniSection {
-    std::string name;
-    std::vector<IniEntry> entries;
+    IniText name;
+    IniEntries entries;
     // False for a section whose header name is too long for a text field.
     bool bFindable = true;
+    // The name's hash (ignoring case), for the section index.
+    uint32_t nameHash = 0;
 };
 
 class CIniFile {
 public:
+    CIniFile() = default;
+    // Names, keys and values point into the object's own store: it moves, but is not
+    // copied.
+    CIniFile(CIniFile&&) = default;
+    CIniFile& operator=(CIniFile&&) = default;
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
     // Reads and parses the whole file. False when the file cannot be opened, its size
     // is unknown or 0, it cannot be read or reads as 0 bytes, or this object already
     // holds sections.
@@ -59,12 +99,24 @@ public:
     const std::vector<IniSection>& Sections() const { return m_sections; }
 
 private:
-    void Parse(const char* text);
+    // Parses length bytes of text; names, keys and values are copied into the store.
+    void Parse(const char* text, size_t length);
+    // Room for n bytes in the store.
+    char* Store(size_t n);
+    void BuildIndex();
     int Pack(const char* section, char* buffer, size_t size, bool withValues) const;
 
+    // The copied texts, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_free = nullptr;
+    size_t m_freeSize = 0;
+    size_t m_blockSize = 0;
     std::vector<IniSection> m_sections;
-    // Folded section name -> index of its first findable section.
-    std::unordered_map<std::string, size_t> m_index;
+    // Every entry of the file in file order; each section's entries are a run of it.
+    std::vector<IniEntry> m_entries;
+    // Open-addressing table of the first findable section of each name (ignoring
+    // case): index + 1, 0 for a free slot; its size is a power of two.
+    std::vector<uint32_t> m_slots;
 };
 
 // The number at the start of text: blanks (0x20) skipped, an optional sign, then

@@ -146,7 +146,11 @@ bool CUninstallDatabase::BuildPlan() {
     plan = *source;
     plan.SubtractProfile(keep);
 
-    bKeepGuise = plan.Files.Contains(GuiseProgramFile(osVersion.IsWin32s())) ? FALSE : TRUE;
+    // Read from the protected plan, by the file an item names.
+    const std::string guiseFile = FoldCase(GuiseProgramFile(osVersion.IsWin32s()));
+    bKeepGuise = TRUE;
+    for (const std::string& item : plan.Files)
+        if (CComponentProfile::ItemKey(LIST_FILES, item.c_str()) == guiseFile) bKeepGuise = FALSE;
     Normalize();
     return true;
 }

@@ -3,6 +3,8 @@
 // profiles too.
 #pragma once
 
+#include <string>
+
 #include "platform/win.h"
 #include "core/text.h"
 
@@ -59,8 +61,14 @@ public:
     // Union of each list with other's list of the same name; name, flags and texts
     // of this profile stay.
     void UnionProfile(const CComponentProfile& other);
-    // Difference of each list with other's list of the same name.
+    // Difference of each list with other's list of the same name, items compared by
+    // what they name (ItemKey); the items that stay keep their own text.
     void SubtractProfile(const CComponentProfile& other);
+    // What an item of a list names, as protection compares it (case folded): a file by
+    // its name and extension (directory, "=" and what follows left out); a shortcut,
+    // load/run entry or registry item by its fields unquoted and trimmed (a registry
+    // item by root, key and value, whatever its deltree flag); any other by its text.
+    static std::string ItemKey(int which, const char* item);
     // Appends the RegistryKeys item ROOT,"subkey","value",1|0 and returns true; appends
     // nothing and returns false for another root, an empty subkey, or an item too long
     // for a text field.

@@ -57,6 +57,9 @@ struct Service {
 
 struct ServicesState {
     std::map<std::string, Service, CiLess> services;
+    // OpenSCManagerA calls the program made, answered or not (on 9x none is); program
+    // state, not saved.
+    int managerOpenCalls = 0;
     // The machine's virtual clock, which pending states are measured on (set by the
     // machine that holds this state; without one the clock stands at 0).
     const uint64_t* clock = nullptr;

@@ -268,6 +268,7 @@ intptr_t WindowsState::DeliverToOther(uintptr_t handle, ReceivedMessage message)
     Window* w = Find(handle);
     if (!w || handle == kDesktopWindow) return 0;
     uint32_t msg = message.msg;
+    message.sequence = nextSequence++;
     w->received.push_back(std::move(message));
     bool closes = (msg == kWmClose && w->reaction == CloseReaction::Close) ||
                   std::find(w->closesOn.begin(), w->closesOn.end(), msg) != w->closesOn.end();

@@ -60,6 +60,9 @@ struct ReceivedMessage {
     bool broadcast = false;  // addressed to HWND_BROADCAST
     uint32_t flags = 0;      // SendMessageTimeoutA only
     uint32_t timeout = 0;    // SendMessageTimeoutA only
+    // Order of arrival among all messages other programs received (from 1); program
+    // state, not saved.
+    uint64_t sequence = 0;
 };
 
 struct Window {
@@ -143,6 +146,8 @@ struct WindowsState {
     std::map<std::string, uint32_t, CiLess> registeredMessages;
     uint32_t nextAtom = kFirstAtom;
     uintptr_t nextHandle = 0x20040;
+    // Sequence number of the next message another program's window receives.
+    uint64_t nextSequence = 1;
     // Module handle of the running program: a class registered without a module is its.
     uintptr_t programModule = 0x400000;
 

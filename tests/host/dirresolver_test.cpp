@@ -1,6 +1,7 @@
 // Directory resolver on the simulated machine.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/dirresolver.h"
@@ -157,6 +158,45 @@ TEST_F(FileSpecTest, ShellFoldersResolveAndPrintersHasNoPath) {
     EXPECT_EQ(Dir(DIR_PRINTERS), "");
 }
 
+TEST_F(FileSpecTest, EveryShellFolderCodeAsksForItsOwnFolder) {
+    struct Row {
+        int code;
+        int csidl;
+    } rows[] = {
+        {DIR_DESKTOP, CSIDL_DESKTOP},
+        {DIR_FAVORITES, CSIDL_FAVORITES},
+        {DIR_APPDATA, CSIDL_APPDATA},
+        {DIR_INTERNET_CACHE, CSIDL_INTERNET_CACHE},
+        {DIR_COOKIES, CSIDL_COOKIES},
+        {DIR_FONTS, CSIDL_FONTS},
+        {DIR_HISTORY, CSIDL_HISTORY},
+        {DIR_NETHOOD, CSIDL_NETHOOD},
+        {DIR_PERSONAL, CSIDL_PERSONAL},
+        {DIR_PRINTHOOD, CSIDL_PRINTHOOD},
+        {DIR_PROGRAMS, CSIDL_PROGRAMS},
+        {DIR_RECENT, CSIDL_RECENT},
+        {DIR_SENDTO, CSIDL_SENDTO},
+        {DIR_STARTMENU, CSIDL_STARTMENU},
+        {DIR_STARTUP, CSIDL_STARTUP},
+        {DIR_ALTSTARTUP, CSIDL_ALTSTARTUP},
+        {DIR_COMMON_STARTUP, CSIDL_COMMON_STARTUP},
+        {DIR_COMMON_ALTSTARTUP, CSIDL_COMMON_ALTSTARTUP},
+        {DIR_TEMPLATES, CSIDL_TEMPLATES},
+        {DIR_PROGRAM_FILES, CSIDL_PROGRAM_FILES},
+        {DIR_PRINTERS, CSIDL_PRINTERS},
+        {DIR_COMMON_PROGRAMS, CSIDL_COMMON_PROGRAMS},
+    };
+    // Every folder of the machine at a path of its own number, so that a code that
+    // asks for another folder gets another path.
+    auto& folders = m().system.shellFolders;
+    folders.clear();
+    for (int csidl = 0; csidl < 0x40; ++csidl) folders[csidl] = "C:\\Folders\\" + std::to_string(csidl);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(Dir(r.code), "C:\\Folders\\" + std::to_string(r.csidl) + "\\");
+    }
+}
+
 TEST_F(FileSpecTest, Win32sHasNoShellFolders) {
     vsim::SelectVersion(m().system, "Win32s");
     EXPECT_EQ(Dir(DIR_DESKTOP), "");
@@ -175,6 +215,39 @@ TEST_F(FileSpecTest, TempFileIsCreatedWithThePrefix) {
 TEST_F(FileSpecTest, AppendBackslashOnlyWhenMissing) {
     char a[16] = "C:\\x";
     char b[16] = "C:\\x\\";
+    char empty[16] = "";
     EXPECT_STREQ(CFileSpec::AppendBackslash(a), "C:\\x\\");
     EXPECT_STREQ(CFileSpec::AppendBackslash(b), "C:\\x\\");
+    // No text is no directory, not the root.
+    EXPECT_STREQ(CFileSpec::AppendBackslash(empty), "");
+}
+
+TEST_F(FileSpecTest, EmptyRecordStaysEmptyWithASubdirectory) {
+    struct Case {
+        const char* what;
+        const char* drive;
+        const char* dir;
+        const char* fname;
+        const char* full;  // MakeFullPath("3")
+        const char* dirAfter;
+    } cases[] = {
+        {"empty record", "", "", "", "", ""},
+        {"drive only", "C:", "", "", "C:", ""},
+        {"file name only", "", "", "setup", "setup", ""},
+        {"a directory", "C:", "\\d\\", "", "C:\\d\\3\\", "\\d\\3\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFileSpec record;
+        std::strcpy(record.szDrive, c.drive);
+        std::strcpy(record.szDir, c.dir);
+        std::strcpy(record.szFName, c.fname);
+        EXPECT_STREQ(record.MakeFullPath("3"), c.full);
+        EXPECT_STREQ(record.szDir, c.dirAfter);
+    }
+    // The driver directory of a stopped spooler is such a record.
+    m().services.SetState("Spooler", SERVICE_STOPPED);
+    CFileSpec drivers;
+    drivers.Resolve(DIR_PRINTER_DRIVERS);
+    EXPECT_STREQ(drivers.MakeFullPath("3"), "");
 }

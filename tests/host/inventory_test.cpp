@@ -18,6 +18,7 @@
 #include "platform/win.h"
 #include "printers/inventory.h"
 #include "resources/resource.h"
+#include "scripts/database.h"
 #include "support/sim_fixtures.h"
 
 namespace {
@@ -150,7 +151,8 @@ TEST_F(Inventory, ClassifiesByFamilyMarkerAndAlias) {
     vsim::SetPrinterDataDword(M(), "Marker as number", flavour::kFamilyMarker, 0);
     // An empty alias text is no alias.
     Printer("Empty alias", "Other Laser", "");
-    // Values that do not fit the 256-byte buffer cannot be read.
+    // A marker longer than the 256-byte buffer is still there; an alias text that does
+    // not fit cannot be read.
     Printer("Long marker", "Other Laser", "foreign");
     vsim::SetPrinterDataString(M(), "Long marker", flavour::kFamilyMarker, std::string(300, 'x'));
     Printer("Long alias", "Other Laser", std::string(300, 'a'));
@@ -165,7 +167,7 @@ TEST_F(Inventory, ClassifiesByFamilyMarkerAndAlias) {
     } expected[] = {
         {"Family", true, ""},           {"Alias", false, "Family"},      {"Both", true, "Family"},
         {"Foreign", false, ""},         {"Marker as number", true, ""},  {"Empty alias", false, ""},
-        {"Long marker", false, ""},     {"Long alias", false, ""},       {"Binary alias", false, "Main"},
+        {"Long marker", true, ""},      {"Long alias", false, ""},       {"Binary alias", false, "Main"},
     };
     EXPECT_EQ(std::size(expected), Run());
     ASSERT_EQ(std::size(expected), list_.size());
@@ -184,6 +186,19 @@ TEST_F(Inventory, ClassifiesByFamilyMarkerAndAlias) {
     }
     EXPECT_STREQ("Guise Driver", Record("Alias")->szDriverName);
     ExpectKeepOrForeign(list_);
+}
+
+TEST_F(Inventory, PrinterWithALongMarkerStaysAndCountsInThePlan) {
+    // Taken for foreign, it would neither count nor protect, and the plan would take
+    // the family away under it.
+    Printer("Long marker", "Velmora Laser 5", "foreign");
+    vsim::SetPrinterDataString(M(), "Long marker", flavour::kFamilyMarker, std::string(1000, 'x'));
+    ASSERT_EQ(1u, Run());
+    CUninstallDatabase db;
+    db.printers = list_;
+    db.BuildPlan();
+    EXPECT_EQ(1, db.nKeptPrinters);
+    EXPECT_TRUE(db.plan.RegistryKeys.IsEmpty()) << "no family-wide removal while it stays";
 }
 
 TEST_F(Inventory, OnWin32sEveryPrinterCountsAsFamily) {

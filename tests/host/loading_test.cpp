@@ -169,6 +169,7 @@ TEST_F(Loading, PreparesTheMachineInOrderOneStepPerTick) {
     EXPECT_EQ(1, Run());
     EXPECT_EQ(kWholeRun, States());
     EXPECT_TRUE(Messages().empty());
+    EXPECT_GE(M().services.managerOpenCalls, 2) << "the stop and the start ask the service manager";
 
     // What each step did, seen after its tick.
     struct Row {
@@ -256,6 +257,8 @@ TEST_F(Loading, OtherPlatformsWaitWithoutTouchingTheSpooler) {
         EXPECT_EQ(kWholeRun, States());
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(1u, database_.printers.size());
+        // Not even asked: the spooler is neither stopped nor started outside NT.
+        EXPECT_EQ(0, M().services.managerOpenCalls);
     }
 }
 
@@ -312,24 +315,33 @@ TEST_F(Loading, StopQuestionDuringTheSpoolerWait) {
         bool enter;
         int answer;
         INT_PTR result;
+        int atState;    // the question comes after the tick that left this state
+        bool repeated;  // in the repetition after an empty first inventory
     } cases[] = {
-        {"Escape, No", false, IDNO, 1},
-        {"Enter, No", true, IDNO, 1},
-        {"Escape, Yes", false, IDYES, 0},
+        {"Escape, No", false, IDNO, 1, LOAD_WAIT_STOPPED, false},
+        {"Enter, No", true, IDNO, 1, LOAD_WAIT_STOPPED, false},
+        {"Escape, Yes in the stop wait", false, IDYES, 0, LOAD_WAIT_STOPPED, false},
+        {"Escape, Yes before the start request", false, IDYES, 0, LOAD_START_SPOOLER, false},
+        {"Enter, Yes in the one-tick wait of the repetition", true, IDYES, 0, LOAD_WAIT_STOPPED, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Start("10");
         Script(ProgramDir());
-        FamilyPrinter("Velmora Laser");
+        // Without a printer the first inventory is empty and the sequence repeats.
+        if (!c.repeated) FamilyPrinter("Velmora Laser");
         vsim::Ui().AnswerMessageBox(IDS_STOP_QUESTION, c.answer, 1);
-        Watch([this] { return dialog_->State() == LOAD_WAIT_STOPPED && g_nStopWaitCount == 3; },
-              [this, &c] {
-                  if (c.enter)
-                      vsim::PressEnter(Dialog());
-                  else
-                      vsim::PressEscape(Dialog());
-              });
+        Watch(
+            [this, &c] {
+                if (dialog_->State() != c.atState || g_nInventoryAttempts != (c.repeated ? 1 : 0)) return false;
+                return c.repeated || c.atState != LOAD_WAIT_STOPPED || g_nStopWaitCount == 3;
+            },
+            [this, &c] {
+                if (c.enter)
+                    vsim::PressEnter(Dialog());
+                else
+                    vsim::PressEscape(Dialog());
+            });
         Watch();
         EXPECT_EQ(c.result, Run());
 
@@ -345,10 +357,16 @@ TEST_F(Loading, StopQuestionDuringTheSpoolerWait) {
         }
 
         if (c.result == 0) {
-            // Nothing more happens: the spooler stays stopped, as the sequence left it.
-            EXPECT_EQ(LOAD_WAIT_STOPPED, dialog_->State());
-            EXPECT_FALSE(M().services.IsRunning("Spooler"));
-            EXPECT_TRUE(database_.profiles.empty());
+            // The sequence stops where it was asked, but the spooler that it had stopped
+            // is started again before the dialog ends.
+            EXPECT_EQ(c.atState, dialog_->State());
+            EXPECT_FALSE(trace_.back().spoolerRunning) << "stopped when the question came";
+            // Started: running, or still starting when the dialog has ended.
+            uint32_t state = M().services.StateOf(*M().services.Find("Spooler"));
+            EXPECT_TRUE(state == vsim::kServiceRunning || state == vsim::kServiceStartPending) << state;
+            if (!c.repeated) {
+                EXPECT_TRUE(database_.profiles.empty());
+            }
             continue;
         }
         EXPECT_EQ(kWholeRun, States());
@@ -361,6 +379,33 @@ TEST_F(Loading, StopQuestionDuringTheSpoolerWait) {
         const Snapshot* before = &trace_[trace_.size() - 2];
         EXPECT_EQ(200u, last->time - before->time);
         EXPECT_EQ(1u, database_.printers.size());
+    }
+}
+
+TEST_F(Loading, StopQuestionOutsideTheSpoolerWaitLeavesTheSpoolerAlone) {
+    // Before the stop request and after the start the spooler runs; on 9x the sequence
+    // never stops it. The answer Yes then asks the service manager for nothing more.
+    struct Case {
+        const char* version;
+        int atState;
+    } cases[] = {{"10", LOAD_STOP_SPOOLER}, {"10", LOAD_WAIT_STARTED}, {"98", LOAD_WAIT_STOPPED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " state " + std::to_string(c.atState));
+        Start(c.version);
+        Script(ProgramDir());
+        FamilyPrinter("Velmora Laser");
+        vsim::Ui().AnswerMessageBox(IDS_STOP_QUESTION, IDYES, 1);
+        int opensAtQuestion = -1;
+        Watch([this, &c] { return dialog_->State() == c.atState; },
+              [this, &opensAtQuestion] {
+                  opensAtQuestion = M().services.managerOpenCalls;
+                  vsim::PressEscape(Dialog());
+              });
+        Watch();
+        EXPECT_EQ(0, Run());
+        EXPECT_EQ(c.atState, dialog_->State());
+        EXPECT_EQ(opensAtQuestion, M().services.managerOpenCalls);
+        EXPECT_EQ(c.atState == LOAD_WAIT_STARTED, opensAtQuestion > 0);
     }
 }
 

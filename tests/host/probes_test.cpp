@@ -2,6 +2,9 @@
 // closing of the family's other programs.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/flavour.h"
 #include "core/siblings.h"
 #include "core/spooler.h"
@@ -79,6 +82,28 @@ TEST_F(ProbesTest, AdministratorNeedsAnEnabledAdministratorsGroup) {
     for (const auto& c : cases) {
         m().system.token = vsim::TokenPreset(c.token);
         EXPECT_EQ(COSVersion().IsAdministrator(), c.admin) << c.token;
+    }
+}
+
+TEST_F(ProbesTest, AdministratorInManyDomainGroupsIsFound) {
+    // A company account: the group list is far larger than a page. Administrators
+    // comes last, after the domain groups, so the whole list has to be read.
+    struct Case {
+        int domainGroups;
+        const char* token;
+        bool admin;
+    } cases[] = {{0, "admin", true}, {90, "admin", true}, {400, "admin", true}, {400, "user", false}};
+    for (const auto& c : cases) {
+        vsim::TokenState token = vsim::TokenPreset(c.token);
+        std::vector<vsim::TokenGroup> groups;
+        for (const auto& g : token.groups)
+            if (g.sid != "S-1-5-32-544") groups.push_back(g);
+        for (int i = 0; i < c.domainGroups; ++i)
+            groups.push_back({"S-1-5-21-1004336348-1177238915-682003330-" + std::to_string(20000 + i)});
+        if (c.admin) groups.push_back({"S-1-5-32-544"});
+        token.groups = groups;
+        m().system.token = token;
+        EXPECT_EQ(COSVersion().IsAdministrator(), c.admin) << c.domainGroups << " " << c.token;
     }
 }
 
@@ -177,6 +202,11 @@ TEST_F(ProbesTest, SiblingsGetCloseInOrderThenTheBroadcast) {
         EXPECT_EQ(received[1].msg, closeMessage);
         EXPECT_TRUE(received[1].broadcast);
     }
+    // In the order of the table, and the broadcast after the last of them.
+    for (size_t i = 1; i < windows.size(); ++i)
+        EXPECT_LT(m().windows.Received(windows[i - 1])[0].sequence, m().windows.Received(windows[i])[0].sequence)
+            << classes[i];
+    EXPECT_LT(m().windows.Received(windows.back())[0].sequence, m().windows.Received(windows.front())[1].sequence);
     // Only the first window of a class is asked to close; everyone gets the broadcast.
     ASSERT_EQ(m().windows.Received(second).size(), 1u);
     EXPECT_EQ(m().windows.Received(second)[0].msg, closeMessage);

@@ -183,3 +183,40 @@ TEST_F(ScriptsIniFileLoad, LoadsOnlyOnce) {
     EXPECT_EQ(Dump(blank), "[B]k=2;");
     EXPECT_FALSE(blank.LoadFile(nullptr));
 }
+
+TEST(ScriptsIniFile, TextsOutliveTheSourceAndMoveWithTheObject) {
+    CIniFile ini;
+    {
+        std::string text = "[A]\nk = v\n[B]\nx\n";
+        ASSERT_TRUE(ini.LoadText(text.data(), text.size()));
+        text.assign(text.size(), '#');
+    }
+    CIniFile moved = std::move(ini);
+    EXPECT_EQ(Dump(moved), "[A]k=v;[B]x=;");
+    char buffer[16];
+    EXPECT_EQ(moved.GetEntries("a", buffer, sizeof buffer), 4);
+    EXPECT_STREQ(buffer, "k=v");
+}
+
+TEST(ScriptsIniFile, LargeFilesKeepEverySectionAndEntry) {
+    // Several megabytes, with lines far longer than a text field in between: every
+    // section stays findable and holds its own entries.
+    const int sections = 20000;
+    std::string text;
+    for (int i = 0; i < sections; ++i) {
+        text += "[S" + std::to_string(i) + "]\r\n";
+        if (i % 1000 == 0) text += std::string(3 << 20 >> 4, 'x') + "=ignored\r\n";
+        for (int j = 0; j < 10; ++j) text += "key" + std::to_string(j) + " = " + std::to_string(i) + "\r\n";
+    }
+    CIniFile ini;
+    ASSERT_TRUE(ini.LoadText(text.data(), text.size()));
+    ASSERT_EQ(size_t(sections), ini.Sections().size());
+    for (int i : {0, 1, 999, 1000, 12345, sections - 1}) {
+        SCOPED_TRACE(i);
+        std::string name = "s" + std::to_string(i);
+        ASSERT_NE(nullptr, ini.FindSection(name.c_str()));
+        EXPECT_EQ(10, ini.GetEntryCount(name.c_str()));
+        EXPECT_EQ(i, ini.GetInt(name.c_str(), "KEY9", -1));
+    }
+    EXPECT_EQ(nullptr, ini.FindSection("S20000"));
+}

@@ -66,11 +66,11 @@ TEST_F(ScriptsLoader, WorkedExampleGivesThreeProfiles) {
     ASSERT_TRUE(db.LoadScript(path.c_str()));
     EXPECT_EQ(DescribeAll(db),
               (std::vector<std::string>{
-                  "*Shared Runtime* ignore stem=KEEP Files=shared_rt.dll Drivers=*Shared Runtime*",
+                  "Shared Runtime ignore stem=KEEP Files=shared_rt.dll Drivers=Shared Runtime",
                   "VELMORA mfg stem=VMFG Monitors=VELMORA Port Monitor",
                   "VELMORA Quillon LarkSE stem=LARK Files=lark_res.dll|lark_ui.dll Drivers=VELMORA Quillon LarkSE "
-                  "Shortcuts=*VELMORA Printer*|*VELMORA Printer*,\"Uninstall\" "
-                  "RegistryKeys=HKCU,*Software\\VELMORA\\LarkSE*,\"Settings\"|HKLM,*SOFTWARE\\VELMORA\\LarkSE*,\"\",1",
+                  "Shortcuts=VELMORA Printer|VELMORA Printer,\"Uninstall\" "
+                  "RegistryKeys=HKCU,Software\\VELMORA\\LarkSE,\"Settings\"|HKLM,SOFTWARE\\VELMORA\\LarkSE,\"\",1",
               }));
     for (const CComponentProfile& p : db.profiles) EXPECT_STREQ(p.szScriptPath, path.c_str());
     EXPECT_EQ(Settings(db), "offer=1 oem=1 line=2 text=VELMORA printer fax=0: scanner=0:");
@@ -92,7 +92,7 @@ TEST_F(ScriptsLoader, LarkModelReadsNoPlainDriverSection) {
     std::string example = Put("C:\\Drivers\\Vunz__0N.unv", ScriptFixture("example.unv"));
     ASSERT_TRUE(db.LoadScript(example.c_str()));
     EXPECT_EQ(DescribeAll(db), (std::vector<std::string>{
-                                   "*Shared Runtime* ignore stem=KEEP Files=shared_rt.dll Drivers=*Shared Runtime*",
+                                   "Shared Runtime ignore stem=KEEP Files=shared_rt.dll Drivers=Shared Runtime",
                                    "VELMORA mfg stem=VMFG Monitors=VELMORA Port Monitor",
                                }));
 

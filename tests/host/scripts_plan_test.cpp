@@ -275,6 +275,90 @@ TEST_F(ScriptsPlan, KeepRemovesItemsIgnoringCase) {
     EXPECT_EQ(Join(db.plan.Drivers), "Gone");
 }
 
+TEST_F(ScriptsPlan, ProtectionComparesWhatItemsName) {
+    struct Case {
+        const char* what;
+        int list;
+        const char* candidate;  // listed by the driver whose printer goes
+        const char* kept;       // listed by the driver whose printer stays
+        bool protectedItem;
+    } cases[] = {
+        {"file with a directory", LIST_FILES, "C:\\WINDOWS\\system32\\shared_rt.dll", "shared_rt.dll", true},
+        {"kept file with a directory", LIST_FILES, "shared_rt.dll", "D:\\old\\SHARED_RT.DLL", true},
+        {"file with a value", LIST_FILES, "shared_rt.dll=1", "shared_rt.dll", true},
+        {"file with a drive only", LIST_FILES, "C:shared_rt.dll", "shared_rt.dll", true},
+        {"another file of the same directory", LIST_FILES, "C:\\WINDOWS\\system32\\lark.dll", "shared_rt.dll", false},
+        {"quoted registry fields", LIST_REGISTRY_KEYS, "HKLM,\"SOFTWARE\\VELMORA\\Shared\",\"\",1",
+         "HKLM,SOFTWARE\\VELMORA\\Shared,,1", true},
+        {"registry key whatever its deltree", LIST_REGISTRY_KEYS, "HKLM,\"SOFTWARE\\VELMORA\\Shared\",\"\",1",
+         "hklm,\"software\\velmora\\shared\",\"\"", true},
+        {"registry value of the kept key", LIST_REGISTRY_KEYS, "HKLM,SOFTWARE\\VELMORA\\Shared,Path",
+         "HKLM,SOFTWARE\\VELMORA\\Shared,,1", false},
+        {"quoted shortcut fields", LIST_SHORTCUTS, "\"VELMORA Printer\",\"Uninstall\"", "VELMORA Printer,Uninstall",
+         true},
+        {"program group and its shortcut", LIST_SHORTCUTS, "VELMORA Printer", "VELMORA Printer,Uninstall", false},
+        {"quoted load/run fields", LIST_DELETE_LOAD_RUN, "\"Lark Monitor\",\"lark.exe\"", "Lark Monitor,lark.exe",
+         true},
+        // Hooks are used exactly as written, services by their whole text.
+        {"hook fields as written", LIST_HOOKS, "\"lark.dll\",Remove", "lark.dll,Remove", false},
+        {"service by its text", LIST_SERVICES, "C:\\x\\LarkSvc", "LarkSvc", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUninstallDatabase db;
+        db.profiles.push_back(MakeProfile("Gone", DRIVER, "", {{c.list, {c.candidate, "zz-gone-only"}}}));
+        db.profiles.push_back(MakeProfile("Stays", DRIVER, "", {{c.list, {c.kept}}}));
+        db.PrepareCandidates(false);
+        db.printers = {MakePrinter("G", "Gone", false), MakePrinter("S", "Stays", true)};
+        db.BuildPlan();
+        // Protection removes only; what stays keeps its own text.
+        EXPECT_EQ(Join(db.plan.List(c.list)),
+                  c.protectedItem ? std::string("zz-gone-only") : std::string(c.candidate) + "|zz-gone-only");
+    }
+}
+
+TEST_F(ScriptsPlan, GuiseProtectionAndKeepGuiseByFileName) {
+    // A driver names the Guise program with its directory; the Guise profile takes it
+    // out of the candidates all the same.
+    CUninstallDatabase db;
+    db.profiles.push_back(MakeProfile("Lark", DRIVER, "", {{LIST_FILES, {"C:\\Guise\\GUISE32.EXE", "lark.dll"}}}));
+    db.profiles.push_back(MakeProfile("Guise", DRIVER, "", {{LIST_FILES, {"guise32.exe"}}}));
+    db.PrepareCandidates(false);
+    EXPECT_EQ(Join(db.candidates.Files), "lark.dll");
+
+    // The program file in the plan with a directory or a value still names it.
+    for (const char* item : {"C:\\Guise\\guise32.exe", "GUISE32.EXE=1", "GUISE32.EXE"}) {
+        SCOPED_TRACE(item);
+        CUninstallDatabase removing;
+        removing.profiles.push_back(MakeProfile("Lark", DRIVER, "", {{LIST_FILES, {item}}}));
+        removing.PrepareCandidates(false);
+        removing.printers = {MakePrinter("L", "Lark", false), MakePrinter("Q", "Other", true)};
+        removing.BuildPlan();
+        EXPECT_EQ(Join(removing.plan.Files), item);
+        EXPECT_FALSE(removing.bKeepGuise);
+    }
+}
+
+TEST_F(ScriptsPlan, FamilyWideItemsAreAddedBeforeProtection) {
+    // Every printer goes, so the Guise product joins the plan; a catch-all group that
+    // lists its program file and the maker's filter key still protects both, and
+    // bKeepGuise follows the protected plan.
+    CUninstallDatabase db;
+    db.profiles.push_back(MakeProfile("Lark", DRIVER, "", {{LIST_FILES, {"lark.dll"}}}));
+    db.profiles.push_back(MakeProfile("Guise", DRIVER, "", {{LIST_FILES, {"GUISE32.EXE", "guise.hlp"}}}));
+    db.profiles.push_back(MakeProfile("Common", CATCHALL, "",
+                                      {{LIST_FILES, {"C:\\Guise\\guise32.exe"}},
+                                       {LIST_REGISTRY_KEYS, {"HKLM,SOFTWARE\\VELMORA\\Filters,,1"}}}));
+    db.PrepareCandidates(false);
+    db.printers = {MakePrinter("L", "Lark", false)};
+    db.BuildPlan();
+    EXPECT_EQ(db.nKeptPrinters, 0);
+    EXPECT_EQ(Join(db.plan.Files), "guise.hlp|lark.dll");
+    EXPECT_FALSE(db.plan.RegistryKeys.Contains("HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1"));
+    EXPECT_TRUE(db.plan.RegistryKeys.Contains("HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1"));
+    EXPECT_TRUE(db.bKeepGuise);
+}
+
 TEST_F(ScriptsPlan, ManufacturerOfAWordIsTheLastInTheList) {
     CUninstallDatabase db;
     db.profiles.push_back(MakeProfile("VELMORA", MFG, "", {{LIST_FILES, {"first.dll"}}}));

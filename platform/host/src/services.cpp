@@ -158,6 +158,7 @@ bool ValidServiceName(const char* name) {
 
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess) {
     Machine& m = M();
+    ++m.services.managerOpenCalls;
     if (!vsim::SvcIsNt(m)) return FailHandle(ERROR_CALL_NOT_IMPLEMENTED);
     if (lpMachineName && *lpMachineName) {
         std::string host = lpMachineName;
