@@ -1,8 +1,13 @@
 #include "removal/steps.h"
 
+#include "removal/drivers.h"
+#include "removal/hooks.h"
 #include "removal/ini_entries.h"
+#include "removal/monitors.h"
+#include "removal/print_processors.h"
 #include "removal/printers.h"
 #include "removal/registry.h"
+#include "removal/services.h"
 #include "removal/startup_entries.h"
 
 namespace {
@@ -10,6 +15,12 @@ namespace {
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
     steps.RemoveSelectedPrinters = RemoveSelectedPrinters;
+    steps.RemoveDrivers = RemoveDrivers;
+    steps.RemoveMonitors = RemoveMonitors;
+    steps.RunHooks = RunHooks;
+    steps.RemovePrintProcessors = RemovePrintProcessors;
+    steps.RemoveServices = RemoveServices;
+    steps.AddOemDirectories = AddOemDirectories;
     steps.RemoveIniEntries = RemoveIniEntries;
     steps.RemoveLoadRunEntries = RemoveLoadRunEntries;
     steps.RemoveRegistryEntries = RemoveRegistryEntries;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/flavour.h"
 #include "core/text.h"
@@ -44,6 +45,14 @@ inline vsim::Printer& AddTestPrinter(vsim::Machine& m, const std::string& name,
     else if (kind != "foreign")
         vsim::SetPrinterDataString(m, name, kAliasValueName, kind);
     return p;
+}
+
+// An INF file of the system's INF directory, of the style SetupAPI lists for printers,
+// whose "Strings" section holds the given lines ("PrinterName1=\"Office Laser 5 PCL\"").
+inline void AddInfFile(vsim::Machine& m, const std::string& fileName, const std::vector<std::string>& strings) {
+    std::string text = "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n\r\n[Strings]\r\n";
+    for (const std::string& line : strings) text += line + "\r\n";
+    m.files.PutFile(m.system.windowsDir + "\\inf\\" + fileName, text);
 }
 
 // What a removal step works on, without a removal page: an empty database (a test fills
