@@ -51,10 +51,12 @@ public:
     std::vector<UINT> received;
 };
 
-// The machine's description without what moves by itself (the clock).
+// The machine's description without what moves by itself (the clock) and the windows.
 nlohmann::json Snapshot() {
     nlohmann::json j = vsim::Current().ToJson();
     j["system"].erase("tickCount");
+    // The page's own windows are the sequencer's business, not the removal's.
+    j.erase("windows");
     return j;
 }
 
