@@ -126,13 +126,12 @@ protected:
         m.registry.SetString("HKCU\\Software\\VELMORA\\LarkSE", "Window", "0,0");
         m.files.PutFile(Folder(CSIDL_PROGRAMS) + "\\" + kGroup + "\\Uninstall.lnk", "x");
         m.files.PutFile(SystemDir() + "\\" + flavour::kScriptName, ScriptFixture("family.unv"));
-        AddPrinter(kPrinter);
     }
     vsim::Printer& AddPrinter(const std::string& name, const std::string& kind = "family",
                               const std::string& port = kPort, const std::string& processor = kProcessor) {
-        vsim::Printer& p = fixtures::AddTestPrinter(M(), name, kDriver, kind);
-        p.port = port;
-        p.printProcessor = processor;
+        fixtures::EnsureDriver(M(), kDriver);
+        vsim::Printer& p = vsim::AddPrinter(M(), name, kDriver, port, processor);
+        if (kind == "family") vsim::SetPrinterDataString(M(), name, flavour::kFamilyMarker, "1");
         return p;
     }
     // The aliasing tool in the family's directory, named under the OEM paths key; it
@@ -154,7 +153,7 @@ protected:
         database_->PrepareCandidates(false);
         COSVersion os;
         CSwitchList switches;
-        ASSERT_GT(BuildListOfInstalledPrinters(database_->printers, os, switches), 0u);
+        BuildListOfInstalledPrinters(database_->printers, os, switches);
         nListedPrinters = 0;
         for (InstalledPrinter& p : database_->printers)
             if (p.bFamilyDriver) {
@@ -246,12 +245,129 @@ protected:
     std::vector<std::string> final_;
 };
 
-TEST_F(RemovalRun, Probe) {
-    Install("10");
-    Run();
-    std::cout << Dump();
-    for (const std::string& r : rows_) std::cout << r << "\n";
-    for (const std::string& m : page_->MissingSteps()) std::cout << "missing " << m << "\n";
+// The family with no printer left (its printers went earlier) and the aliasing tool
+// running for two more looks: the tool is waited for, then each step takes its part
+// on its own tick, and at the end nothing of the family is left but what other
+// programs own.
+TEST_F(RemovalRun, TheWholeFamilyGoesStepByStep) {
+    for (const char* version : {"10", "XP", "98"}) {
+        SCOPED_TRACE(version);
+        changes_.clear();
+        rows_.clear();
+        steps_.clear();
+        main_.received.clear();
+        TearDown();
+        Install(version);
+        InstallGuise(2);
+        Run();
+        SCOPED_TRACE(Dump());
+        ASSERT_EQ(2u, main_.received.size());
+        EXPECT_EQ(UM_REMOVAL_DONE, main_.received[1]);
+        EXPECT_TRUE(page_->MissingSteps().empty() || page_->MissingSteps() ==
+                                                         std::vector<std::string>{"RemoveSelectedPrinters"});
+        // The tool: started on tick 2, still running on tick 3, seen ended on tick 4
+        // (the step index is read after each tick).
+        ASSERT_GE(steps_.size(), 5u);
+        EXPECT_EQ((std::vector<int>{STEP_GUISE, STEP_GUISE, STEP_PRINTER_ROW, STEP_PRINTERS}),
+                  std::vector<int>(steps_.begin() + 1, steps_.begin() + 5));
+        EXPECT_EQ("+*.......", rows_[2]);
+        ASSERT_EQ(1u, M().system.processesStarted.size());
+        EXPECT_EQ(2, TickOf("+ system.processesStarted[0]"));
+        const int g = 2;  // ticks spent waiting
+        // Each part goes on the tick of its step (the plan's tick is 1).
+        EXPECT_EQ(5 + g, TickOf("- spooler.environments." + env_ + ".drivers." + kDriver));
+        EXPECT_EQ(6 + g, TickOf(std::string("- spooler.monitors.") + kMonitor));
+        EXPECT_EQ(7 + g, TickOf(std::string("- spooler.environments.") + env_ + ".printProcessors." + kProcessor));
+        if (Nt()) {
+            EXPECT_EQ(8 + g, TickOf(std::string("- services.") + kService));
+            EXPECT_EQ(9 + g, TickOf("~ services.Spooler.state: \"running\" -> \"stop-pending\""));
+            EXPECT_EQ(17 + g, TickOf("\"stop-pending\" -> \"start-pending\""));
+        }
+        EXPECT_EQ(11 + g, TickOf(std::string("\\") + kGroup + "\\Uninstall.lnk"));
+        EXPECT_EQ(15 + g, TickOf("velmon.dll"));
+        EXPECT_EQ(15 + g, TickOf("lark_ui.dll"));
+        EXPECT_EQ(15 + g, TickOf(std::string("- files.") + kOemDir + "\\GUISE32.EXE"));
+        EXPECT_EQ(16 + g, TickOf("- registry.HKEY_CURRENT_USER.Software.VELMORA.LarkSE.@values.Settings"));
+        EXPECT_EQ(16 + g, TickOf("- registry.HKEY_LOCAL_MACHINE.SOFTWARE.VELMORA"));
+        // The rows: every one done at the end but the printers' while their step is
+        // not in the table.
+        EXPECT_EQ(DefaultRemovalSteps().RemoveSelectedPrinters ? "+++++++++" : "++.++++++", rows_.back());
+
+        // What went and what stayed.
+        EXPECT_FALSE(DriverThere());
+        EXPECT_FALSE(MonitorThere());
+        EXPECT_FALSE(ProcessorThere());
+        EXPECT_FALSE(M().services.Exists(kService));
+        for (const std::string& f : {driverFiles_ + "\\lark.dll", driverFiles_ + "\\lark_ui.dll",
+                                     SystemDir() + "\\velmon.dll", SystemDir() + "\\velstat.exe",
+                                     ProcessorDir() + "\\velproc.dll", std::string(kOemDir) + "\\GUISE32.EXE",
+                                     SystemDir() + "\\" + flavour::kScriptName})
+            EXPECT_FALSE(M().files.Exists(f)) << f;
+        EXPECT_FALSE(KeyThere("HKLM\\SOFTWARE\\VELMORA"));
+        EXPECT_FALSE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
+        EXPECT_TRUE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Window")) << "not the script's";
+        if (Nt()) EXPECT_TRUE(M().services.IsRunning("Spooler"));
+        // The restart question: on NT for the deleted service, on 98 for the spooler,
+        // which cannot be stopped there.
+        EXPECT_TRUE(database_->bRestartNeeded);
+        // Nothing was scheduled: no file was in use.
+        EXPECT_FALSE(Contains(final_, "PendingFileRenameOperations"));
+        // Only removals, besides the spooler's settling and the tool's run.
+        for (const std::string& line : final_)
+            if (line[0] == '+') EXPECT_TRUE(line.find("system.") == 0 + 2 || line.find("services.") == 2) << line;
+    }
+}
+
+// A foreign printer (no family marker) on the family's driver, port or print processor:
+// the spooler refuses to delete what it uses (3001, 3008, or the processor stays when
+// the printer cannot be switched), and then the part's registry key and its files stay
+// too, while every other part goes.
+TEST_F(RemovalRun, AForeignPrinterKeepsWhatItUses) {
+    struct Case {
+        const char* name;
+        const char* port;
+        const char* processor;
+        bool unswitchable;  // the spooler will not write the printer's settings back
+        bool driverStays, monitorStays, processorStays;
+    };
+    const Case cases[] = {
+        {"OnTheDriver", "LPT1:", "winprint", false, true, false, false},
+        {"OnThePort", kPort, "winprint", false, true, true, false},
+        {"OnTheProcessorSwitched", "LPT1:", kProcessor, false, true, false, false},
+        {"OnTheProcessorUnswitchable", "LPT1:", kProcessor, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        for (const char* version : {"10", "98"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + version);
+            changes_.clear();
+            main_.received.clear();
+            TearDown();
+            Install(version);
+            vsim::Printer& p = AddPrinter("Front Desk", "foreign", c.port, c.processor);
+            if (c.unswitchable) p.priority = 0;
+            Run();
+            SCOPED_TRACE(Dump());
+            ASSERT_EQ(2u, main_.received.size());
+            EXPECT_TRUE(PrinterThere("Front Desk"));
+            EXPECT_EQ(c.driverStays, DriverThere());
+            EXPECT_EQ(c.driverStays, KeyThere(vsim::DriverKeyPath(M(), env_, kDriver, Nt() ? 3 : 0)));
+            EXPECT_EQ(c.driverStays, M().files.Exists(driverFiles_ + "\\lark.dll"));
+            EXPECT_EQ(c.driverStays, M().files.Exists(driverFiles_ + "\\lark_ui.dll"));
+            EXPECT_EQ(c.monitorStays, MonitorThere());
+            EXPECT_EQ(c.monitorStays, KeyThere(vsim::MonitorKeyPath(kMonitor)));
+            EXPECT_EQ(c.monitorStays, M().files.Exists(SystemDir() + "\\velmon.dll"));
+            EXPECT_EQ(c.processorStays, ProcessorThere());
+            EXPECT_EQ(c.processorStays, KeyThere(vsim::PrintProcessorKeyPath(env_, kProcessor)));
+            EXPECT_EQ(c.processorStays, M().files.Exists(ProcessorDir() + "\\velproc.dll"));
+            // The printer is left on a processor that is there.
+            const std::string& on = M().spooler.FindPrinter("Front Desk")->printProcessor;
+            EXPECT_TRUE(vsim::EqualsCi(on, c.processorStays ? kProcessor : "winprint")) << on;
+            // What no foreign printer uses goes all the same.
+            EXPECT_FALSE(M().files.Exists(SystemDir() + "\\velstat.exe"));
+            EXPECT_FALSE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
+            if (std::string(version) == "10") EXPECT_FALSE(M().services.Exists(kService));
+        }
+    }
 }
 
 }  // namespace
