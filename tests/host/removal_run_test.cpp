@@ -306,7 +306,9 @@ TEST_F(RemovalRun, TheWholeFamilyGoesStepByStep) {
         EXPECT_FALSE(KeyThere("HKLM\\SOFTWARE\\VELMORA"));
         EXPECT_FALSE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
         EXPECT_TRUE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Window")) << "not the script's";
-        if (Nt()) EXPECT_TRUE(M().services.IsRunning("Spooler"));
+        if (Nt()) {
+            EXPECT_TRUE(M().services.IsRunning("Spooler"));
+        }
         // The restart question: on NT for the deleted service, on 98 for the spooler,
         // which cannot be stopped there.
         EXPECT_TRUE(database_->bRestartNeeded);
@@ -314,7 +316,9 @@ TEST_F(RemovalRun, TheWholeFamilyGoesStepByStep) {
         EXPECT_FALSE(Contains(final_, "PendingFileRenameOperations"));
         // Only removals, besides the spooler's settling and the tool's run.
         for (const std::string& line : final_)
-            if (line[0] == '+') EXPECT_TRUE(line.find("system.") == 0 + 2 || line.find("services.") == 2) << line;
+            if (line[0] == '+') {
+                EXPECT_TRUE(line.find("system.") == 2 || line.find("services.") == 2) << line;
+            }
     }
 }
 
@@ -365,7 +369,9 @@ TEST_F(RemovalRun, AForeignPrinterKeepsWhatItUses) {
             // What no foreign printer uses goes all the same.
             EXPECT_FALSE(M().files.Exists(SystemDir() + "\\velstat.exe"));
             EXPECT_FALSE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
-            if (std::string(version) == "10") EXPECT_FALSE(M().services.Exists(kService));
+            if (std::string(version) == "10") {
+                EXPECT_FALSE(M().services.Exists(kService));
+            }
         }
     }
 }
