@@ -25,6 +25,8 @@ struct RemovalContext {
     // still runs: the file step never deletes them from the driver directories. The
     // monitor and print-processor steps add the libraries of those the spooler kept.
     CTextList usedDriverFiles;
+    // The names of those drivers: an OEM INF that names one of them stays.
+    CTextList installedDrivers;
 
     CUninstallDatabase& Database() const { return *pDatabase; }
     CComponentProfile& Plan() const { return pDatabase->plan; }
