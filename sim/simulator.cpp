@@ -364,6 +364,7 @@ public:
         if (m_interactive) ui.user.ask = [this](const vsim::MessageBoxRecord& r) { return Ask(r); };
         // One step that never ends: it reports what changed at every pause and acts
         // where the user has to.
+        ObserveServices();
         ui.Then([this] { return Pause(); });
     }
 
@@ -411,17 +412,31 @@ private:
                 Line(DialogLabel(d.templateName) + " closed");
             }
         }
-        ObserveLoading();
+        ObserveServices();
         ObserveRemoval();
     }
 
-    void ObserveLoading() {
-        uintptr_t dlg = vsim::FindDialog("#" + std::to_string(IDD_LOADING));
-        if (!dlg) return;
-        uintptr_t status = vsim::FindControl(dlg, IDC_LOADING_STATUS);
-        std::string text = status ? vsim::WindowText(status) : "";
-        if (!text.empty() && text != m_loadingText) Line("loading: " + text);
-        m_loadingText = text;
+    // The services as the program stops and starts them (the spooler while loading and
+    // removing, the family's services when they go).
+    void ObserveServices() {
+        static const char* const kStates[] = {"", "stopped", "start pending", "stop pending", "running",
+                                              "continue pending", "pause pending", "paused"};
+        const vsim::ServicesState& services = vsim::Current().services;
+        for (const auto& [name, service] : services.services) {
+            uint32_t state = services.StateOf(service);
+            auto known = m_services.find(name);
+            if (known != m_services.end() && known->second != state)
+                Line("service " + name + ": " + (state < 8 ? kStates[state] : std::to_string(state)));
+            m_services[name] = state;
+        }
+        for (auto it = m_services.begin(); it != m_services.end();) {
+            if (services.services.count(it->first)) {
+                ++it;
+                continue;
+            }
+            Line("service " + it->first + ": deleted");
+            it = m_services.erase(it);
+        }
     }
 
     void ObserveRemoval() {
@@ -564,7 +579,7 @@ private:
     std::map<uintptr_t, bool> m_seen;
     size_t m_boxes = 0;
     std::set<size_t> m_asked;
-    std::string m_loadingText;
+    std::map<std::string, uint32_t> m_services;
     int m_rows[kRemoveRowCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool m_selected = false;
 };
