@@ -206,10 +206,12 @@ TEST(SimulatorRun, DemoMachineWithUserDescription) {
     const std::string& t = r.out;
     // The transcript in its order: loading, selection, rows as they advance, the boxes.
     std::vector<std::string> order = {
-        "loading dialog (#115) opened", "loading dialog (#115) closed", "selection page: 3 printer(s) offered",
+        "loading dialog (#115) opened", "service Spooler: stopped", "service Spooler: running",
+        "loading dialog (#115) closed", "selection page: 3 printer(s) offered",
         "selected: LarkSE Design Studio, LarkSE Front Office, Ostrel Reception; the user presses Uninstall",
         "removal: 正在构建卸载配置文件 ... done", "removal: 删除打印机 ... in progress",
         "message box \"打印机卸载\": 已删除默认打印机。", "removal: 删除打印机 ... done",
+        "removal: 删除服务 ... in progress", "service VelmoraStatus: deleted", "removal: 删除服务 ... done",
         "removal: 删除文件 ... done", "message box \"打印机卸载\": 打印机卸载已完成！",
         "the program ended with exit code 1 after"};
     size_t at = 0;
