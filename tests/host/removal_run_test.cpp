@@ -439,6 +439,9 @@ TEST_F(RemovalRun, AChosenPrinterThatCannotGoKeepsTheFamilyInstalled) {
             EXPECT_FALSE(database_->bRestartNeeded);
             EXPECT_FALSE(Contains(final_, "PendingFileRenameOperations"));
             EXPECT_FALSE(Contains(final_, "wininit"));
+            // Nothing else on the machine changed but the printer's own queue.
+            for (const std::string& line : final_)
+                EXPECT_NE(std::string::npos, line.find(std::string("spooler.printers.") + kPrinter + ".")) << line;
         }
     }
 }
@@ -558,11 +561,20 @@ TEST_F(RemovalRun, ThePrinterGoesWithTheFamily) {
         // The maker's key keeps what is not the script's.
         EXPECT_TRUE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Window"));
         EXPECT_FALSE(Contains(final_, "PendingFileRenameOperations"));
-        // Only removals, besides what the spooler and the system note for themselves.
-        for (const std::string& line : final_)
+        // Only removals of what is the family's, besides what the system notes for itself
+        // (a restart asked for).
+        const char* const family[] = {"VELMORA", "VelProc", "VelStatus", "VelmoraLark", "lark",
+                                      "velmon", "velstat", kPrinter, flavour::kScriptName};
+        for (const std::string& line : final_) {
             if (line[0] == '+') {
-                EXPECT_TRUE(line.find("system.") == 2 || line.find("services.") == 2) << line;
+                EXPECT_EQ(0u, line.find("+ system.restartRequests")) << line;
+                continue;
             }
+            EXPECT_EQ('-', line[0]) << line;
+            EXPECT_TRUE(std::any_of(std::begin(family), std::end(family), [&](const char* part) {
+                return vsim::ToLower(line).find(vsim::ToLower(part)) != std::string::npos;
+            })) << line;
+        }
     }
 }
 
