@@ -388,7 +388,7 @@ TEST_F(RemovalRun, AChosenPrinterThatCannotGoKeepsTheFamilyInstalled) {
     };
     const Case cases[] = {{"printing", false}, {"paused", true}};
     for (const Case& c : cases) {
-        for (const char* version : {"10", "98"}) {
+        for (const char* version : {"10", "XP", "98"}) {
             SCOPED_TRACE(std::string(c.what) + " " + version);
             changes_.clear();
             main_.received.clear();
@@ -451,7 +451,7 @@ TEST_F(RemovalRun, AChosenPrinterThatCannotGoKeepsTheFamilyInstalled) {
 // while. The ticks that the box's own loop dispatches start no step; after it closes
 // the remaining steps run one per tick in their order, and the whole family goes.
 TEST_F(RemovalRun, AMessageBoxDuringThePrinterStepHoldsTheSteps) {
-    for (const char* version : {"10", "98"}) {
+    for (const char* version : {"10", "XP", "98"}) {
         SCOPED_TRACE(version);
         changes_.clear();
         rows_.clear();
@@ -524,7 +524,7 @@ TEST_F(RemovalRun, AMessageBoxDuringThePrinterStepHoldsTheSteps) {
 // A plain run where the family's printer goes with the family: what the run changed
 // on the machine from start to end.
 TEST_F(RemovalRun, ThePrinterGoesWithTheFamily) {
-    for (const char* version : {"10", "98"}) {
+    for (const char* version : {"10", "XP", "98"}) {
         SCOPED_TRACE(version);
         changes_.clear();
         main_.received.clear();
