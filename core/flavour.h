@@ -29,6 +29,8 @@ constexpr const char kFamilyMarker[] = "VelmoraDriver" VUINST_SUFFIX;
 constexpr const char kCloseMessage[] = "VUninstClose" VUINST_SUFFIX;
 // Directories the installers recorded, one value each.
 constexpr const char kOemPathsKey[] = "SOFTWARE\\VELMORA\\OEM" VUINST_SUFFIX "\\OEMPaths";
+// Program groups the installers recorded; the registry step deletes the key first.
+constexpr const char kProgramGroupsKey[] = "SOFTWARE\\VELMORA\\OEM" VUINST_SUFFIX "\\ProgramGroups";
 // Per-user settings key of this program.
 constexpr const char kSettingsKey[] = "SOFTWARE\\VELMORA\\VUINST" VUINST_SUFFIX;
 // Sibling programs' window classes that carry the suffix.

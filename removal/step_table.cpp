@@ -1,9 +1,31 @@
 #include "removal/steps.h"
 
+#include "removal/completion.h"
+#include "removal/drivers.h"
+#include "removal/hooks.h"
+#include "removal/ini_entries.h"
+#include "removal/monitors.h"
+#include "removal/print_processors.h"
+#include "removal/registry.h"
+#include "removal/services.h"
+#include "removal/shortcuts.h"
+#include "removal/startup_entries.h"
+
 namespace {
 
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
+    steps.RemoveDrivers = RemoveDrivers;
+    steps.RemoveMonitors = RemoveMonitors;
+    steps.RunHooks = RunHooks;
+    steps.RemovePrintProcessors = RemovePrintProcessors;
+    steps.RemoveServices = RemoveServices;
+    steps.AddOemDirectories = AddOemDirectories;
+    steps.RemoveShortcuts = RemoveShortcuts;
+    steps.RemoveIniEntries = RemoveIniEntries;
+    steps.RemoveLoadRunEntries = RemoveLoadRunEntries;
+    steps.RemoveRegistryEntries = RemoveRegistryEntries;
+    steps.CompleteRemoval = CompleteRemoval;
     return steps;
 }
 

@@ -25,6 +25,7 @@ TEST(Flavour0M, EveryNameCarriesTheSuffix) {
         {"family marker", flavour::kFamilyMarker, "VelmoraDriver0M"},
         {"close message", flavour::kCloseMessage, "VUninstClose0M"},
         {"OEM paths key", flavour::kOemPathsKey, "SOFTWARE\\VELMORA\\OEM0M\\OEMPaths"},
+        {"program groups key", flavour::kProgramGroupsKey, "SOFTWARE\\VELMORA\\OEM0M\\ProgramGroups"},
         {"settings key", flavour::kSettingsKey, "SOFTWARE\\VELMORA\\VUINST0M"},
         {"status class", flavour::kStatusClass, "VLMStatusClass_0M"},
         {"bridge class", flavour::kBridgeClass, "QbridgeWClass0M"},

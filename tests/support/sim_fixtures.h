@@ -3,10 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/flavour.h"
+#include "core/text.h"
+#include "core/version.h"
 #include "platform/sim/machine.h"
 #include "printers/inventory.h"
+#include "removal/context.h"
+#include "scripts/database.h"
+#include "ui/stringloader.h"
 
 namespace fixtures {
 
@@ -40,5 +46,37 @@ inline vsim::Printer& AddTestPrinter(vsim::Machine& m, const std::string& name,
         vsim::SetPrinterDataString(m, name, kAliasValueName, kind);
     return p;
 }
+
+// An INF file of the system's INF directory, of the style SetupAPI lists for printers,
+// whose "Strings" section holds the given lines ("PrinterName1=\"Office Laser 5 PCL\"").
+inline void AddInfFile(vsim::Machine& m, const std::string& fileName, const std::vector<std::string>& strings) {
+    std::string text = "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n\r\n[Strings]\r\n";
+    for (const std::string& line : strings) text += line + "\r\n";
+    m.files.PutFile(m.system.windowsDir + "\\inf\\" + fileName, text);
+}
+
+// What a removal step works on, without a removal page: an empty database (a test fills
+// its plan), the version record of the current machine (make it after UseMachine), the
+// program's text lookup and empty directory lists, tied together in ctx.
+struct RemovalSetup {
+    CUninstallDatabase database;
+    COSVersion osVersion;
+    CStringLoader text;
+    CTextList systemDirs;
+    CTextList driverDirs;
+    RemovalContext ctx;
+
+    RemovalSetup() {
+        ctx.pDatabase = &database;
+        ctx.pOsVersion = &osVersion;
+        ctx.pText = &text;
+        ctx.pSystemDirs = &systemDirs;
+        ctx.pDriverDirs = &driverDirs;
+    }
+    RemovalSetup(const RemovalSetup&) = delete;
+    RemovalSetup& operator=(const RemovalSetup&) = delete;
+
+    CComponentProfile& Plan() { return database.plan; }
+};
 
 }  // namespace fixtures

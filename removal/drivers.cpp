@@ -1,0 +1,226 @@
+#include "removal/drivers.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/flavour.h"
+#include "core/globals.h"
+#include "core/handles.h"
+#include "core/text.h"
+#include "platform/win.h"
+
+namespace {
+
+// The two SetupAPI functions, reached through the library so that a system without
+// SetupAPI (Win32s, Windows 95, NT 3) loads the program and simply keeps its INF files.
+typedef BOOL(WINAPI* InfFileListFunction)(PCSTR directory, DWORD style, PSTR buffer, DWORD bufferSize,
+                                          PDWORD requiredSize);
+typedef BOOL(WINAPI* UninstallOemInfFunction)(PCSTR infFileName, DWORD flags, PVOID reserved);
+
+constexpr char kSetupApi[] = "setupapi.dll";
+// Style of the INF files searched (Windows 95 and NT 4 style and later).
+constexpr DWORD kInfStyleWin4 = 2;
+// Uninstall even when a device still uses the file.
+constexpr DWORD kUninstallForce = 1;
+// Bytes first offered for the list of INF file names.
+constexpr DWORD kInfListBuffer = 16384;
+// Characters read from an INF file's "Strings" entry.
+constexpr DWORD kEntryBuffer = 1024;
+// Where a driver of an NT environment was taken when no environment is known.
+constexpr char kDefaultNtEnvironment[] = "Windows NT x86";
+
+template <class Function>
+Function LibraryFunction(const CModule& library, const char* name) {
+    FARPROC proc = GetProcAddress(library.Get(), name);
+    // Through the generic function type, which every function pointer converts to and from.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
+}
+
+// Whether text contains part, ignoring letter case.
+bool ContainsNoCase(const char* text, const char* part) {
+    return FoldCase(text).find(FoldCase(part)) != std::string::npos;
+}
+
+// The driver names of the printers that stay: those not chosen for removal (or that
+// the printer step could not delete) and the foreign ones.
+CTextList StayingDrivers(const InstalledPrinterList& printers) {
+    CTextList names;
+    for (const InstalledPrinter& printer : printers)
+        if ((printer.bKeep || printer.bForeign) && !IsEmptyText(printer.szDriverName))
+            names.PushBack(printer.szDriverName);
+    names.Sort();
+    names.Unique();
+    return names;
+}
+
+// Candidates by the plan's driver list and by the printers chosen for removal whose
+// driver no staying printer needs. Deleted printers count: bRemoved plays no part.
+CTextList DriverCandidates(const CUninstallDatabase& db) {
+    CTextList candidates;
+    candidates.Append(db.plan.Drivers);
+    CTextList kept;
+    for (const InstalledPrinter& printer : db.printers)
+        if (printer.bKeep) kept.PushBack(printer.szDriverName);
+    for (const InstalledPrinter& printer : db.printers) {
+        if (printer.bKeep || printer.bForeign || IsEmptyText(printer.szDriverName)) continue;
+        if (!kept.Contains(printer.szDriverName)) candidates.PushBack(printer.szDriverName);
+    }
+    return candidates;
+}
+
+// Whether a printer of exactly this name exists (opens).
+bool PrinterOpens(const char* name) {
+    CPrinterHandle printer;
+    return OpenPrinterA(const_cast<LPSTR>(name), printer.Receive(), nullptr) != FALSE;
+}
+
+// Queues the registry keys a removed driver may leave behind. environment is the one
+// the driver was enumerated in: on 64-bit Windows the local default is "Windows x64",
+// and naming "Windows NT x86" there would take the keys of the x86 driver of that name,
+// which the next call may find still installed.
+void QueueDriverKeys(CComponentProfile& plan, const COSVersion& os, const char* environment, const char* driver) {
+    if (os.IsWin9x()) {
+        std::string path = "System\\CurrentControlSet\\control\\Print\\Environments\\Windows 4.0\\Drivers\\";
+        plan.AddRegistryLine(HKEY_LOCAL_MACHINE, (path + driver).c_str(), "", false);
+        return;
+    }
+    if (!os.IsNT()) return;
+    std::string base = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\";
+    base += IsEmptyText(environment) ? kDefaultNtEnvironment : environment;
+    base += "\\Drivers\\";
+    // A path too long for its field is refused by AddRegistryLine, never cut.
+    for (int version = 0; version <= 3; ++version)
+        plan.AddRegistryLine(HKEY_LOCAL_MACHINE, (base + "Version-" + std::to_string(version) + "\\" + driver).c_str(),
+                             "", false);
+}
+
+// Force-uninstalls the OEM INF file of a removed driver, when there is one that no
+// staying printer's driver shares.
+void UninstallOemInf(const char* driver, const CTextList& stayingDrivers) {
+    char inf[TEXT_FIELD];
+    FindOemInfForDriver(inf, sizeof inf, driver, stayingDrivers);
+    if (IsEmptyText(inf)) return;
+    CModule setupapi(LoadLibraryA(kSetupApi));
+    if (!setupapi) return;
+    UninstallOemInfFunction uninstall = LibraryFunction<UninstallOemInfFunction>(setupapi, "SetupUninstallOEMInfA");
+    if (!uninstall) return;
+    char full[TEXT_FIELD];
+    LPSTR filePart = nullptr;
+    DWORD length = GetFullPathNameA(inf, sizeof full, full, &filePart);
+    if (length == 0 || length >= sizeof full || IsEmptyText(filePart)) return;
+    uninstall(filePart, kUninstallForce, nullptr);
+}
+
+}  // namespace
+
+void RemoveDrivers(RemovalContext& ctx, const char* environment) {
+    CUninstallDatabase& db = ctx.Database();
+    LPSTR env = IsEmptyText(environment) ? nullptr : const_cast<LPSTR>(environment);
+
+    DWORD needed = 0, returned = 0;
+    EnumPrinterDriversA(nullptr, env, 2, nullptr, 0, &needed, &returned);
+    if (needed == 0) return;
+    CHeapBuffer buffer;
+    if (!buffer.Allocate(needed)) return;
+    if (!EnumPrinterDriversA(nullptr, env, 2, buffer.Data(), buffer.Size(), &needed, &returned)) return;
+    const DRIVER_INFO_2A* drivers = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data());
+
+    CTextList candidates = DriverCandidates(db);
+    const CTextList staying = StayingDrivers(db.printers);
+    for (DWORD i = 0; i < returned; ++i) {
+        const char* name = drivers[i].pName;
+        if (IsEmptyText(name)) continue;
+        if (!db.bKeepGuise && std::strstr(name, "(PSCRIPT)") && !PrinterOpens(name)) candidates.PushBack(name);
+        candidates.Sort();
+        candidates.Unique();
+        if (!candidates.Contains(name)) continue;
+
+        SetLastError(ERROR_SUCCESS);
+        if (!DeletePrinterDriverA(nullptr, env, const_cast<LPSTR>(name))) {
+            // In use (a printer outside the family, one pending deletion), or refused for
+            // another reason: the driver may still serve a printer, so everything it
+            // needs stays. Only a driver the spooler does not know is gone anyway.
+            if (GetLastError() != ERROR_UNKNOWN_PRINTER_DRIVER) continue;
+        }
+        const char* keyEnvironment = env ? env : drivers[i].pEnvironment;
+        QueueDriverKeys(ctx.Plan(), ctx.Os(), keyEnvironment, name);
+        UninstallOemInf(name, staying);
+    }
+}
+
+void AddOemDirectories(RemovalContext& ctx) {
+    CTextList& paths = ctx.Plan().OemPaths;
+    CRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS) {
+        for (DWORD index = 0;; ++index) {
+            char name[TEXT_FIELD];
+            BYTE data[TEXT_FIELD];
+            DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
+            LONG result = RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, &type, data, &dataSize);
+            // A name or directory too long for its field is skipped, never cut; any
+            // other answer than success ends the list (an error would repeat forever).
+            if (result == ERROR_MORE_DATA) continue;
+            if (result != ERROR_SUCCESS) break;
+            if (type != REG_SZ) continue;
+            const char* text = reinterpret_cast<const char*>(data);
+            size_t length = strnlen(text, dataSize < sizeof data ? dataSize : sizeof data);
+            // A value without its own terminator that fills the buffer does not fit.
+            if (length == 0 || length > TEXT_MAX) continue;
+            paths.PushBack(std::string(text, length));
+        }
+    }
+    paths.Unique();
+    paths.Sort();
+}
+
+void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName, const CTextList& stayingDrivers) {
+    if (!result || resultSize == 0) return;
+    result[0] = '\0';
+    // An empty name is part of every entry.
+    if (IsEmptyText(driverName)) return;
+    CModule setupapi(LoadLibraryA(kSetupApi));
+    if (!setupapi) return;
+    InfFileListFunction listInfFiles = LibraryFunction<InfFileListFunction>(setupapi, "SetupGetInfFileListA");
+    if (!listInfFiles) return;
+
+    char windows[TEXT_FIELD];
+    UINT windowsLength = GetWindowsDirectoryA(windows, sizeof windows);
+    if (windowsLength == 0 || windowsLength >= sizeof windows) return;
+    std::string infDirectory = windows;
+    if (infDirectory.back() != '\\') infDirectory += '\\';
+    infDirectory += "INF";
+
+    // The directory is named although it is the default one: the files are read from
+    // there, and Wine lists nothing without it. The list is read into a buffer offered
+    // at once and made bigger when the answer asks for more (Wine reports no size to
+    // a call without a buffer). Two zero bytes follow the buffer, so the list ends
+    // even if the answer does not.
+    std::vector<char> names(kInfListBuffer + 2, '\0');
+    DWORD size = 0;
+    BOOL listed = listInfFiles(infDirectory.c_str(), kInfStyleWin4, names.data(), kInfListBuffer, &size);
+    if (!listed && GetLastError() == ERROR_INSUFFICIENT_BUFFER && size > kInfListBuffer) {
+        names.assign(size_t(size) + 2, '\0');
+        listed = listInfFiles(infDirectory.c_str(), kInfStyleWin4, names.data(), size, &size);
+    }
+    if (!listed) return;
+    infDirectory += '\\';
+
+    const char* key = g_ModelVariant == 2 ? "PrinterName2" : g_ModelVariant == 3 ? "PrinterName3" : "PrinterName1";
+    std::vector<char> entry(kEntryBuffer, '\0');
+    for (const char* name = names.data(); *name; name += std::strlen(name) + 1) {
+        if (!StartsWithNoCase(name, "OEM")) continue;
+        std::string path = infDirectory + name;
+        if (path.size() > TEXT_MAX) continue;
+        entry[0] = '\0';
+        GetPrivateProfileStringA("Strings", key, "", entry.data(), kEntryBuffer, path.c_str());
+        if (entry[0] == '\0' || !std::strstr(entry.data(), driverName)) continue;
+        bool namesStayingDriver = false;
+        for (const std::string& staying : stayingDrivers)
+            if (!staying.empty() && ContainsNoCase(entry.data(), staying.c_str())) namesStayingDriver = true;
+        if (namesStayingDriver) continue;
+        if (std::strlen(name) >= resultSize) continue;
+        CopyText(result, name, resultSize);
+        return;
+    }
+}

@@ -1,0 +1,80 @@
+// Finding, starting and watching the aliasing tool's program.
+#include "removal/guise.h"
+
+#include <cstring>
+
+#include "core/flavour.h"
+
+namespace {
+
+constexpr DWORD kValueNameSize = 256;
+constexpr DWORD kDataSize = 260;
+
+// dir + "\" (when missing) + fileName into path; false, path untouched, when it does
+// not fit.
+bool JoinIfFits(char* path, size_t pathSize, const char* dir, const char* fileName) {
+    size_t dirLength = std::strlen(dir);
+    bool slash = dirLength == 0 || dir[dirLength - 1] != '\\';
+    size_t length = dirLength + (slash ? 1 : 0) + std::strlen(fileName);
+    if (length >= pathSize) return false;
+    std::memcpy(path, dir, dirLength);
+    if (slash) path[dirLength++] = '\\';
+    std::strcpy(path + dirLength, fileName);
+    return true;
+}
+
+bool OpensForReading(const char* path) {
+    CFileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+    return file.IsValid();
+}
+
+}  // namespace
+
+bool FindGuiseProgram(char* path, size_t pathSize, const char* fileName) {
+    CRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
+        return false;
+    for (DWORD index = 0;; ++index) {
+        char name[kValueNameSize];
+        // One byte beyond the data buffer, for the terminator of data that has none.
+        char data[kDataSize + 1];
+        DWORD nameSize = kValueNameSize;
+        DWORD dataSize = kDataSize;
+        DWORD type = 0;
+        LONG result = RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, &type,
+                                    reinterpret_cast<BYTE*>(data), &dataSize);
+        // A name or directory longer than its buffer is passed over; any other failure
+        // (no more values, a damaged key) ends the search.
+        if (result == ERROR_MORE_DATA) continue;
+        if (result != ERROR_SUCCESS) break;
+        if (type != REG_SZ || dataSize > kDataSize) continue;
+        data[dataSize] = 0;
+        // An empty directory would make the name relative to the current directory.
+        if (!data[0]) continue;
+        char candidate[kGuisePathSize];
+        if (!JoinIfFits(candidate, sizeof candidate, data, fileName)) continue;
+        if (std::strlen(candidate) >= pathSize) continue;
+        if (OpensForReading(candidate)) {
+            std::strcpy(path, candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+CKernelHandle StartGuiseProgram(const char* path) {
+    // CreateProcessA may write into its command line.
+    char commandLine[] = " /d";
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    std::memset(&info, 0, sizeof info);
+    if (!CreateProcessA(path, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return CKernelHandle();
+    CKernelHandle thread(info.hThread);
+    return CKernelHandle(info.hProcess);
+}
+
+bool GuiseProgramRunning(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }

@@ -1,0 +1,43 @@
+#include "removal/monitors.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kMonitorsKey[] = "System\\CurrentControlSet\\control\\Print\\Monitors\\";
+// The key paths are built in work texts of this many bytes.
+const size_t kKeyPathField = 255;
+
+// The spooler takes its texts as writable; a copy for each call, null for none.
+char* Writable(std::string& copy, const char* text) {
+    if (!text) return nullptr;
+    copy = text;
+    return &copy[0];
+}
+
+// The monitor's key may go when the spooler removed the monitor or does not know it; not
+// after any other answer, such as ERROR_PRINT_MONITOR_IN_USE.
+bool MonitorKeyMayGo(BOOL deleted, DWORD error) { return deleted || error == ERROR_UNKNOWN_PRINT_MONITOR; }
+
+}  // namespace
+
+void RemoveMonitors(RemovalContext& context, const char* server, const char* environment) {
+    for (const std::string& item : context.Plan().Monitors) {
+        std::string serverCopy, environmentCopy, nameCopy;
+        SetLastError(ERROR_SUCCESS);
+        BOOL deleted = DeleteMonitorA(Writable(serverCopy, server), Writable(environmentCopy, environment),
+                                      Writable(nameCopy, item.c_str()));
+        DWORD error = deleted ? ERROR_SUCCESS : GetLastError();
+        // Win32s keeps no monitor keys of its own.
+        if (context.Os().IsWin32s() || !MonitorKeyMayGo(deleted, error)) continue;
+        // An empty name or one with a backslash would name the Monitors key itself or
+        // another monitor's key; a name that does not fit would be cut. Such keys stay.
+        if (item.empty() || item.find('\\') != std::string::npos) continue;
+        char keyPath[kKeyPathField];
+        if (std::strlen(kMonitorsKey) + item.size() >= sizeof keyPath) continue;
+        std::snprintf(keyPath, sizeof keyPath, "%s%s", kMonitorsKey, item.c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
+    }
+}

@@ -1,0 +1,125 @@
+// The registry step. Items read Base Key,Sub Key,Value Name[,Deltree], each field in
+// optional double quotes: with a value name the value goes, with an empty one the key
+// (its whole tree when Deltree begins with "1", else only a key without subkeys).
+#include "removal/registry.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/flavour.h"
+#include "core/handles.h"
+#include "core/text.h"
+#include "removal/context.h"
+
+namespace {
+
+// Longest item the step works on; a longer one is passed over, never cut.
+constexpr size_t kItemMax = 255;
+// Subkey names as RegEnumKeyA returns them (a key name has at most 255 characters).
+constexpr DWORD kNameBuffer = TEXT_FIELD + 1;
+
+// Whether a subkey path names the root it is given with: RegOpenKeyA hands back the
+// root itself for it, and deleting below that would take the whole hive.
+bool NamesRoot(const char* subKey) {
+    if (subKey == nullptr) return true;
+    for (const char* p = subKey; *p; ++p)
+        if (*p != '\\') return false;
+    return true;
+}
+
+HKEY RootByName(const char* name) {
+    if (EqualsNoCase(name, "HKLM")) return HKEY_LOCAL_MACHINE;
+    if (EqualsNoCase(name, "HKCR")) return HKEY_CLASSES_ROOT;
+    if (EqualsNoCase(name, "HKCU")) return HKEY_CURRENT_USER;
+    if (EqualsNoCase(name, "HKU")) return HKEY_USERS;
+    return nullptr;
+}
+
+// Opens subKey of root into key; false when it does not open or would be the root.
+bool OpenBelowRoot(HKEY root, const char* subKey, CRegKey& key) {
+    if (NamesRoot(subKey)) return false;
+    if (RegOpenKeyA(root, subKey, key.Receive()) != ERROR_SUCCESS) return false;
+    if (key.Get() == root) {
+        // A root is never put in an owner (closing it is not ours to do).
+        key.Release();
+        return false;
+    }
+    return key.IsValid();
+}
+
+void RemoveRegistryItem(const char* item) {
+    if (std::strlen(item) > kItemMax) return;
+    char text[kItemMax + 1];
+    CopyText(text, item, sizeof text);
+    char* subKey = SplitAt(text, ',');
+    char* valueName = SplitAt(subKey, ',');
+    if (subKey == nullptr || valueName == nullptr) return;
+    char* deltree = SplitAt(valueName, ',');
+    StripChar(text, '"');
+    StripChar(subKey, '"');
+    StripChar(valueName, '"');
+    if (deltree != nullptr) StripChar(deltree, '"');
+
+    HKEY root = RootByName(text);
+    if (root == nullptr || NamesRoot(subKey)) return;
+    if (*valueName == 0) {
+        if (deltree != nullptr && deltree[0] == '1')
+            DeleteKeyTree(root, subKey);
+        else
+            DeleteKeyWithoutSubkeys(root, subKey);
+        return;
+    }
+    CRegKey key;
+    if (RegOpenKeyExA(root, subKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS && key)
+        RegDeleteValueA(key.Get(), valueName);
+}
+
+}  // namespace
+
+bool DeleteKeyTree(HKEY root, const char* subKey) {
+    CRegKey key;
+    if (!OpenBelowRoot(root, subKey, key)) return false;
+    std::string base = subKey;
+    while (!base.empty() && base.back() == '\\') base.pop_back();
+
+    char name[kNameBuffer];
+    DWORD index = 0;
+    for (;;) {
+        LONG rc = RegEnumKeyA(key.Get(), index, name, kNameBuffer);
+        if (rc == ERROR_NO_MORE_ITEMS) {
+            // The handle stays open meanwhile; the deletion does not need it closed.
+            return RegDeleteKeyA(root, subKey) == ERROR_SUCCESS;
+        }
+        if (rc != ERROR_SUCCESS) return false;
+        name[kNameBuffer - 1] = 0;
+        // A path that does not fit is passed over (with it this key stays), never cut
+        // to a path that would name another key.
+        std::string child = base + "\\" + name;
+        if (name[0] != 0 && child.size() <= TEXT_MAX && DeleteKeyTree(root, child.c_str()))
+            continue;  // the next subkey has moved to this index
+        ++index;
+    }
+}
+
+bool DeleteKeyWithoutSubkeys(HKEY root, const char* subKey) {
+    CRegKey key;
+    if (!OpenBelowRoot(root, subKey, key)) return false;
+    char name[kNameBuffer];
+    // Any other answer (a subkey, one too long for the buffer, an error) leaves the key.
+    if (RegEnumKeyA(key.Get(), 0, name, kNameBuffer) != ERROR_NO_MORE_ITEMS) return false;
+    return RegDeleteKeyA(root, subKey) == ERROR_SUCCESS;
+}
+
+void RemoveRegistryEntries(RemovalContext& ctx) {
+    DeleteKeyWithoutSubkeys(HKEY_LOCAL_MACHINE, flavour::kProgramGroupsKey);
+
+    CTextList& items = ctx.Plan().RegistryKeys;
+    items.Sort();
+    items.Unique();
+    if (items.Count() >= 2) {
+        CTextList reversed;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) reversed.PushBack(*it);
+        items.Assign(reversed);
+    }
+    for (const std::string& item : items) RemoveRegistryItem(item.c_str());
+}

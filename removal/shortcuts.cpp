@@ -1,0 +1,324 @@
+#include "removal/shortcuts.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/dirresolver.h"
+#include "core/handles.h"
+#include "core/text.h"
+
+namespace {
+
+// A Shortcuts item is taken apart in a text of 255 characters; a longer item is
+// passed over rather than cut, since a cut name could name another shortcut.
+constexpr size_t kItemField = 256;
+// The DDE command text holds 63 characters.
+constexpr size_t kCommandField = 64;
+// How long an emptied program-group folder is waited for.
+constexpr DWORD kGroupWaitMs = 3000;
+constexpr DWORD kDdeTimeoutMs = 5000;
+constexpr DWORD kClearedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// ---- names ---------------------------------------------------------------------------
+
+// Calls visit(ch) for each single-byte character of text; a double-byte character of
+// the ANSI code page counts as a letter (its trail byte may look like "\" or "[").
+// False as soon as visit does.
+template <class Visit>
+bool EachSingleByte(const char* text, Visit visit) {
+    for (const char* p = text; *p; ++p) {
+        if (IsDBCSLeadByte(BYTE(*p)) && p[1]) {
+            ++p;
+            continue;
+        }
+        if (!visit(*p)) return false;
+    }
+    return true;
+}
+
+// A name the Program Manager's command text takes as it is: none of the characters
+// that end a command, open or close its argument list, quote or separate arguments.
+bool FitsDdeCommand(const char* name) {
+    return EachSingleByte(name, [](char c) { return std::strchr("[]()\",", c) == nullptr; });
+}
+
+// Whether one component of a relative path names something below its folder: the
+// system drops trailing dots and blanks from a name, so a component of nothing but
+// dots and blanks ("..", ".", " ") names the folder itself or the one above.
+bool IsNamingComponent(const std::string& component) {
+    return component.find_first_not_of(". ") != std::string::npos;
+}
+
+// A program-group name that stays below the Programs folder it is appended to:
+// relative (no drive, no leading separator), no wildcard or control character, and
+// every component names something below its parent.
+bool IsGroupBelowPrograms(const char* group) {
+    if (IsEmptyText(group) || group[0] == '\\' || group[0] == '/') return false;
+    std::string component;
+    bool named = false;
+    for (const char* p = group;; ++p) {
+        const char c = *p;
+        if (c == '\0' || c == '\\' || c == '/') {
+            // An empty component (a doubled or trailing separator) adds nothing.
+            if (!component.empty()) {
+                if (!IsNamingComponent(component)) return false;
+                named = true;
+            }
+            if (c == '\0') return named;
+            component.clear();
+        } else if (IsDBCSLeadByte(BYTE(c)) && p[1]) {
+            // A double-byte character is a letter, whatever its trail byte looks like.
+            component += c;
+            component += *++p;
+        } else if (c == ':' || c == '*' || c == '?' || (unsigned char)c < 0x20) {
+            return false;
+        } else {
+            component += c;
+        }
+    }
+}
+
+// A shortcut's file name (name and extension, no directory) that names a file of the
+// folder it is joined to, not the folder itself.
+bool IsFileName(const std::string& name) {
+    if (!IsNamingComponent(name)) return false;
+    return EachSingleByte(name.c_str(), [](char c) {
+        return !(c == ':' || c == '*' || c == '?' || c == '\\' || c == '/' || (unsigned char)c < 0x20);
+    });
+}
+
+// ---- one file ------------------------------------------------------------------------
+
+// Deletes one shortcut file by the file step's rule for one file: read-only, hidden
+// and system attributes cleared first; a missing file or path is nothing to do; any
+// other failure schedules the file for deletion at the next start, without asking
+// for a restart (a shortcut left until then does no harm).
+//
+// Stand-in for the file step's DeleteOneFile until the shortcut step calls that one:
+// it schedules with MoveFileExA only, on the versions where that is the mechanism.
+// A directory of the shortcut's name is no shortcut and is left alone.
+void DeleteShortcutFileLocal(const COSVersion& os, const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return;
+        SetFileAttributesA(path, attributes & ~kClearedAttributes);
+    }
+    if (DeleteFileA(path)) return;
+    DWORD error = GetLastError();
+    // Missing file (2) or path (3).
+    if (error < 4) return;
+    switch (os.GetVersion()) {
+    case OSVER_WIN32S:
+    case OSVER_NT3:
+    case OSVER_WIN95:
+    case OSVER_WIN98:
+    case OSVER_WINME:
+        // The rename list and WININIT.INI are the file step's.
+        break;
+    default:
+        MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        break;
+    }
+}
+
+// dir + name + extension into a path field; false when it does not fit.
+bool JoinPath(char* path, const char* dir, const char* name, const char* ext) {
+    int n = std::snprintf(path, MAX_PATH, "%s%s%s", dir, name, ext);
+    return n > 0 && n < MAX_PATH;
+}
+
+// ---- the directories -----------------------------------------------------------------
+
+struct ShortcutDir {
+    int code;
+    // The program group is a subfolder of this directory.
+    bool inGroup;
+};
+
+const ShortcutDir kProgramsDirs[] = {
+    {DIR_PROGRAMS, true},
+    {DIR_COMMON_PROGRAMS, true},
+};
+
+const ShortcutDir kStartupDirs[] = {
+    {DIR_PROGRAMS, true},        {DIR_COMMON_PROGRAMS, true}, {DIR_STARTUP, false},
+    {DIR_ALTSTARTUP, false},     {DIR_COMMON_STARTUP, false}, {DIR_COMMON_ALTSTARTUP, false},
+};
+
+// The directory of a code, with the group appended when asked, ending in a
+// backslash; "" when the code resolves to nothing (a shell folder this system does
+// not have) or the path does not fit. An empty result is never used: it would be
+// the current directory, or the root of the current drive.
+std::string ResolveDir(int code, const char* group) {
+    CFileSpec resolved;
+    resolved.Resolve(code);
+    if (!*resolved.MakeDirPath()) return std::string();
+    const char* path = group ? resolved.MakeFullPath(group) : resolved.MakeDirPath();
+    return path;
+}
+
+void DeleteShortcutEverywhere(RemovalContext& ctx, const char* group, const char* description,
+                              const char* location) {
+    CFileSpec shortcut;
+    shortcut.SetPath(description);
+    const std::string name = shortcut.szFName;
+    const std::string file = name + shortcut.szExt;
+    if (!IsFileName(file) || name.empty()) return;
+
+    const bool startup = EqualsNoCase(location, "STARTUP");
+    const ShortcutDir* dirs = startup ? kStartupDirs : kProgramsDirs;
+    const size_t count = startup ? sizeof kStartupDirs / sizeof kStartupDirs[0]
+                                 : sizeof kProgramsDirs / sizeof kProgramsDirs[0];
+    CTextList done;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string dir = ResolveDir(dirs[i].code, dirs[i].inGroup ? group : nullptr);
+        // A folder that two codes name (the alternate start-up folders of later
+        // systems) is handled once.
+        if (dir.empty() || done.Contains(dir.c_str())) continue;
+        done.PushBack(dir);
+        // The name as given, then as a shortcut and as a program information file
+        // (once when the name already has that extension).
+        const char* const extensions[] = {shortcut.szExt, ".LNK", ".PIF"};
+        for (size_t e = 0; e < 3; ++e) {
+            if (e > 0 && EqualsNoCase(extensions[e], shortcut.szExt)) continue;
+            char path[MAX_PATH];
+            if (JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) DeleteShortcutFileLocal(ctx.Os(), path);
+        }
+    }
+}
+
+// The group's folder in the Programs menu the installers put groups in (the common
+// one on NT), removed once it is empty; a folder that stays filled for 3 s stays.
+void RemoveGroupFolder(RemovalContext& ctx, const char* group) {
+    std::string dir = ResolveDir(ctx.Os().IsNT() ? DIR_COMMON_PROGRAMS : DIR_PROGRAMS, group);
+    if (dir.empty()) return;
+    dir.pop_back();  // the folder itself, not its contents
+    if (IsDirectoryEmpty(dir.c_str())) {
+        RemoveDirectoryA(dir.c_str());
+        return;
+    }
+    // The shell may still be letting go of the deleted shortcuts: test again, without
+    // pausing, until the folder is empty, the time is up or the tick count wrapped.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (IsDirectoryEmpty(dir.c_str())) {
+            RemoveDirectoryA(dir.c_str());
+            return;
+        }
+        const DWORD now = GetTickCount();
+        if (now < start || now - start > kGroupWaitMs) return;
+    }
+}
+
+void RemoveShortcutItem(RemovalContext& ctx, const char* item) {
+    if (std::strlen(item) >= kItemField) return;
+    char text[kItemField];
+    std::strcpy(text, item);
+    char* description = SplitAt(text, ',');
+    char* location = description ? SplitAt(description, ',') : nullptr;
+    char* group = text;
+    if (IsEmptyText(group)) return;
+    StripChar(group, '"');
+    // Present is decided before the quotes go: "" names a shortcut without a name,
+    // which is passed over below, never taken for the group's folder.
+    const bool hasShortcut = description && *description;
+    if (hasShortcut) {
+        StripChar(description, '"');
+        if (IsEmptyText(description)) return;
+        if (ctx.Os().IsWin32s()) {
+            ProgmanDeleteItem(group, description);
+            return;
+        }
+        if (!IsGroupBelowPrograms(group)) return;
+        if (location) StripChar(location, '"');
+        DeleteShortcutEverywhere(ctx, group, description, location);
+        return;
+    }
+    if (IsGroupBelowPrograms(group)) RemoveGroupFolder(ctx, group);
+}
+
+// ---- DDE -----------------------------------------------------------------------------
+
+HDDEDATA CALLBACK IgnoreDdeEvent(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
+
+// One client conversation with the Program Manager (service and topic "PROGMAN"):
+// the client instance, its string and the conversation, released in reverse order.
+class CProgmanConversation {
+public:
+    CProgmanConversation() {
+        if (DdeInitializeA(&m_idInst, IgnoreDdeEvent, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
+            DMLERR_NO_ERROR) {
+            m_idInst = 0;
+            return;
+        }
+        m_hszProgman = DdeCreateStringHandleA(m_idInst, "PROGMAN", CP_WINANSI);
+        if (m_hszProgman) m_hConv = DdeConnect(m_idInst, m_hszProgman, m_hszProgman, nullptr);
+    }
+    CProgmanConversation(const CProgmanConversation&) = delete;
+    CProgmanConversation& operator=(const CProgmanConversation&) = delete;
+    ~CProgmanConversation() {
+        if (m_hConv) DdeDisconnect(m_hConv);
+        if (m_hszProgman) DdeFreeStringHandle(m_idInst, m_hszProgman);
+        if (m_idInst) DdeUninitialize(m_idInst);
+    }
+
+    // Sends one command text, its terminator included; true when it was carried out.
+    bool Execute(const char* command) {
+        if (!m_hConv) return false;
+        auto data = reinterpret_cast<LPBYTE>(const_cast<char*>(command));
+        return DdeClientTransaction(data, DWORD(std::strlen(command) + 1), m_hConv, nullptr, CF_TEXT, XTYP_EXECUTE,
+                                    kDdeTimeoutMs, nullptr) != nullptr;
+    }
+
+private:
+    DWORD m_idInst = 0;
+    HSZ m_hszProgman = nullptr;
+    HCONV m_hConv = nullptr;
+};
+
+// The command for one name into the 63-character command text; false when the name
+// does not fit (it is never cut: a cut name could name another group or item).
+bool FormatCommand(char (&command)[kCommandField], const char* format, const char* name) {
+    int n = std::snprintf(command, sizeof command, format, name);
+    return n > 0 && size_t(n) < sizeof command;
+}
+
+}  // namespace
+
+bool ProgmanDeleteItem(const char* group, const char* item) {
+    if (IsEmptyText(group) || IsEmptyText(item) || !FitsDdeCommand(group) || !FitsDdeCommand(item)) return false;
+    char showGroup[kCommandField];
+    char deleteItem[kCommandField];
+    if (!FormatCommand(showGroup, "[ShowGroup(%s,1)]", group) || !FormatCommand(deleteItem, "[DeleteItem(%s)]", item))
+        return false;
+    {
+        CProgmanConversation conversation;
+        if (!conversation.Execute(showGroup)) return false;
+    }
+    CProgmanConversation conversation;
+    return conversation.Execute(deleteItem);
+}
+
+bool IsDirectoryEmpty(const char* path) {
+    if (!path || std::strlen(path) < 4) return false;
+    const size_t n = std::strlen(path);
+    char pattern[MAX_PATH];
+    if (!JoinPath(pattern, path, path[n - 1] == '\\' ? "" : "\\", "*.*")) return false;
+    WIN32_FIND_DATAA found;
+    CFindHandle search(FindFirstFileA(pattern, &found));
+    if (!search) return true;
+    do {
+        if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0) return false;
+    } while (FindNextFileA(search.Get(), &found));
+    return true;
+}
+
+void RemoveShortcuts(RemovalContext& ctx) {
+    CTextList items;
+    items.Assign(ctx.Plan().Shortcuts);
+    items.Unique();
+    items.Sort();
+    // Last to first: a group's items sort after the group's own item.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) RemoveShortcutItem(ctx, it->c_str());
+}

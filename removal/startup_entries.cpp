@@ -1,0 +1,79 @@
+// The start-up-entry step: the Run key's values, or on Win32s the words of WIN.INI's
+// "load=" line, a list of program names separated by blanks.
+#include "removal/startup_entries.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/handles.h"
+#include "core/text.h"
+#include "removal/context.h"
+#include "resources/resource.h"
+
+namespace {
+
+// Longest item, and longest "load=" value, the step works on; longer ones are left.
+constexpr size_t kItemMax = 255;
+constexpr DWORD kLoadBuffer = 256;
+
+// The first place where word stands in value as a whole word: at the beginning or
+// after a blank, and before a blank or the end. Null when there is none.
+const char* FindWord(const char* value, const char* word) {
+    const size_t length = std::strlen(word);
+    for (const char* p = std::strstr(value, word); p; p = std::strstr(p + 1, word)) {
+        bool startsWord = p == value || p[-1] == ' ';
+        bool endsWord = p[length] == 0 || p[length] == ' ';
+        if (startsWord && endsWord) return p;
+    }
+    return nullptr;
+}
+
+bool RemoveLoadWord(const char* command) {
+    if (IsEmptyText(command) || std::strlen(command) > kItemMax) return false;
+    WriteProfileStringA(nullptr, nullptr, nullptr);
+    char value[kLoadBuffer];
+    DWORD n = GetProfileStringA("windows", "Load", "", value, kLoadBuffer);
+    // A value that fills the buffer may go on beyond it: written back, it would lose
+    // the other programs' names that did not fit.
+    if (n >= kLoadBuffer - 1) return false;
+    char word[kItemMax + 1];
+    CopyText(word, command, sizeof word);
+    CharLowerA(value);
+    CharLowerA(word);
+    const char* found = FindWord(value, word);
+    if (found == nullptr) return false;
+    const char* after = found + std::strlen(word);
+    if (*after == ' ') ++after;
+    const std::string newValue = std::string(value, size_t(found - value)) + after;
+    BOOL written = WriteProfileStringA("windows", "load", newValue.c_str());
+    WriteProfileStringA(nullptr, nullptr, nullptr);
+    return written != FALSE;
+}
+
+}  // namespace
+
+bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* command) {
+    if (ctx.Os().IsWin32s()) return RemoveLoadWord(command);
+    // An empty name would be the Run key's default value, which names no program.
+    if (IsEmptyText(valueName)) return false;
+    const char* runKey = ctx.pText->Get(IDS_RUN_KEY);
+    // Without its path the key would be HKEY_LOCAL_MACHINE itself.
+    if (IsEmptyText(runKey)) return false;
+    CRegKey key;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, runKey, key.Receive()) != ERROR_SUCCESS || !key) return false;
+    return RegDeleteValueA(key.Get(), valueName) == ERROR_SUCCESS;
+}
+
+void RemoveLoadRunEntries(RemovalContext& ctx) {
+    for (const std::string& item : ctx.Plan().DeleteLoadRun) {
+        if (item.size() > kItemMax) continue;
+        char display[kItemMax + 1];
+        CopyText(display, item.c_str(), sizeof display);
+        char* fileName = SplitAt(display, ',');
+        // Tested before the quotes go: a field written "" counts as present.
+        if (fileName == nullptr || IsEmptyText(display) || IsEmptyText(fileName)) continue;
+        StripChar(display, '"');
+        StripChar(fileName, '"');
+        RemoveStartupEntry(ctx, display, fileName);
+    }
+}

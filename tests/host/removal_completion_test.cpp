@@ -1,0 +1,164 @@
+// The end of a removal on the simulated machine: message 199, the restart question 200
+// with its answers, message 201 when the restart is refused, the companion uninstalls
+// that keep the question back, and RebootWithPrivilege with and without the privilege.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "core/version.h"
+#include "platform/sim/machine.h"
+#include "platform/win.h"
+#include "removal/completion.h"
+#include "removal/context.h"
+#include "resources/resource.h"
+#include "scripts/database.h"
+#include "support/sim_fixtures.h"
+#include "ui/stringloader.h"
+
+namespace {
+
+class Completion : public ::testing::Test {
+protected:
+    void Use(const std::string& version) {
+        ResetGlobals();
+        fixtures::UseMachine(version);
+        database_ = CUninstallDatabase();
+        os_ = COSVersion();
+        ctx_ = RemovalContext();
+        ctx_.pDatabase = &database_;
+        ctx_.pOsVersion = &os_;
+        ctx_.pText = &text_;
+    }
+    vsim::Machine& M() { return vsim::Current(); }
+
+    std::vector<unsigned> Messages() const {
+        std::vector<unsigned> ids;
+        for (const auto& box : vsim::Ui().messageBoxes) ids.push_back(box.textId);
+        return ids;
+    }
+    std::vector<uint32_t> Restarts() {
+        std::vector<uint32_t> flags;
+        for (const auto& r : M().system.restartRequests) flags.push_back(r.flags);
+        return flags;
+    }
+    static std::string Text(UINT id) {
+        char text[512] = "";
+        LoadStringA(nullptr, id, text, sizeof text);
+        return text;
+    }
+
+    CUninstallDatabase database_;
+    COSVersion os_;
+    CStringLoader text_;
+    RemovalContext ctx_;
+};
+
+TEST_F(Completion, MessageOrQuestionByPlatformFlagsAndAnswer) {
+    const std::vector<unsigned> done = {IDS_DONE};
+    const std::vector<unsigned> question = {IDS_RESTART_QUESTION};
+    const std::vector<uint32_t> reboot = {EWX_REBOOT};
+    struct Case {
+        const char* what;
+        const char* version;
+        bool restartNeeded;
+        bool scanner;
+        bool fax;
+        int answer;  // to question 200 (0: not asked)
+        std::vector<unsigned> messages;
+        std::vector<uint32_t> restarts;
+    };
+    const std::vector<Case> cases = {
+        // A file held open, or the 9x spooler step (which always sets the flag).
+        {"98, Yes", "98", true, false, false, IDYES, question, reboot},
+        {"98, No", "98", true, false, false, IDNO, question, {}},
+        {"95, Yes", "95", true, false, false, IDYES, question, reboot},
+        {"Me, Yes", "Me", true, false, false, IDYES, question, reboot},
+        {"98, nothing left for the restart", "98", false, false, false, 0, done, {}},
+        // NT never asks, even with files scheduled for the next start.
+        {"XP, files scheduled", "XP", true, false, false, 0, done, {}},
+        {"10, files scheduled", "10", true, false, false, 0, done, {}},
+        // The main wizard asks after the scanner uninstall when that fails.
+        {"98, scanner follows", "98", true, true, false, 0, done, {}},
+        {"98, fax follows", "98", true, false, true, 0, done, {}},
+        {"98, both follow", "98", true, true, true, 0, {}, {}},
+        {"XP, both follow", "XP", false, true, true, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.version);
+        database_.bRestartNeeded = c.restartNeeded;
+        database_.bUninstallScanner = c.scanner;
+        database_.bUninstallFax = c.fax;
+        if (c.answer) vsim::Ui().AnswerMessageBox(IDS_RESTART_QUESTION, c.answer);
+        CompleteRemoval(ctx_);
+        EXPECT_EQ(c.messages, Messages());
+        EXPECT_EQ(c.restarts, Restarts());
+        for (const auto& box : vsim::Ui().messageBoxes) {
+            EXPECT_EQ(Text(IDS_CAPTION), box.caption);
+            EXPECT_EQ(Text(box.textId), box.text);
+            const uint32_t flags = box.textId == IDS_RESTART_QUESTION ? MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO
+                                                                      : MB_SETFOREGROUND;
+            EXPECT_EQ(flags, box.flags) << box.textId;
+        }
+    }
+}
+
+TEST_F(Completion, RestartThatCannotBeMadeIsReportedWithMessage201) {
+    // A 9x version without its own code restarts through the shutdown privilege,
+    // which a system without access tokens cannot enable.
+    Use("98");
+    M().system.version.dwMinorVersion = 50;
+    os_ = COSVersion();
+    ASSERT_EQ(OSVER_OTHER, os_.GetVersion());
+    database_.bRestartNeeded = TRUE;
+    vsim::Ui().AnswerMessageBox(IDS_RESTART_QUESTION, IDYES);
+    CompleteRemoval(ctx_);
+    EXPECT_EQ((std::vector<unsigned>{IDS_RESTART_QUESTION, IDS_RESTART_BY_HAND}), Messages());
+    EXPECT_EQ(std::vector<uint32_t>{}, Restarts());
+}
+
+TEST_F(Completion, RebootWithPrivilegeNeedsThePrivilege) {
+    struct Case {
+        const char* token;
+        bool holdsPrivilege;
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"admin", true, true},
+        // Present but disabled: enabled for the request.
+        {"user", true, true},
+        {"user", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.token) + (c.holdsPrivilege ? "" : " without the privilege"));
+        Use("10");
+        M().system.token = vsim::TokenPreset(c.token);
+        auto& privileges = M().system.token.privileges;
+        if (!c.holdsPrivilege)
+            for (size_t i = 0; i < privileges.size(); ++i)
+                if (privileges[i].name == "SeShutdownPrivilege") privileges.erase(privileges.begin() + long(i--));
+        const size_t handles = M().handles.Count();
+        EXPECT_EQ(c.restarted, RebootWithPrivilege());
+        EXPECT_EQ(handles, M().handles.Count()) << "the token is closed";
+        EXPECT_EQ(c.restarted ? std::vector<uint32_t>{EWX_REBOOT} : std::vector<uint32_t>{}, Restarts());
+        // Refused before the restart request: the last error is the privilege's.
+        if (!c.restarted) {
+            EXPECT_EQ(DWORD(ERROR_NOT_ALL_ASSIGNED), GetLastError());
+        }
+        const vsim::TokenPrivilege* shutdown = M().system.token.FindPrivilege("SeShutdownPrivilege");
+        if (c.restarted) {
+            ASSERT_NE(nullptr, shutdown);
+            EXPECT_TRUE(shutdown->enabled);
+        }
+    }
+}
+
+TEST_F(Completion, RebootWithPrivilegeWithoutAccessTokens) {
+    Use("98");
+    EXPECT_FALSE(RebootWithPrivilege());
+    EXPECT_EQ(std::vector<uint32_t>{}, Restarts());
+}
+
+}  // namespace
