@@ -1,0 +1,326 @@
+#include "removal/files.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/dirresolver.h"
+#include "core/handles.h"
+#include "removal/delayed_delete.h"
+
+namespace {
+
+// FILE_ATTRIBUTE_REPARSE_POINT: a junction or symbolic link, whose target belongs to
+// whoever made the link.
+constexpr DWORD kReparsePoint = 0x00000400;
+constexpr DWORD kClearedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The search depths below a driver directory and below an OEM directory.
+constexpr int kDriverDepth = 2;
+constexpr int kOemDepth = 3;
+
+// A path text: at most MAX_PATH - 1 characters.
+bool FitsPath(const std::string& path) { return path.size() < MAX_PATH; }
+
+std::string WithBackslash(std::string dir) {
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    return dir;
+}
+
+// Whether a directory may be searched (and pruned): an absolute path ("C:\x",
+// "\\server\share\x") below the root of its drive or share, without "." or ".."
+// components. An empty text, a relative path and a root would turn a search for one
+// family's file into a search of the current directory or a whole drive.
+bool IsSearchableDirectory(const std::string& dir) {
+    size_t rest;
+    if (dir.size() >= 3 && ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')) && dir[1] == ':' &&
+        dir[2] == '\\') {
+        rest = 3;
+    } else if (dir.size() > 2 && dir[0] == '\\' && dir[1] == '\\') {
+        // Past the server and the share.
+        size_t server = dir.find('\\', 2);
+        if (server == std::string::npos || server == 2) return false;
+        size_t share = dir.find('\\', server + 1);
+        if (share == std::string::npos || share == server + 1) return false;
+        rest = share + 1;
+    } else {
+        return false;
+    }
+    bool component = false;
+    size_t start = rest;
+    while (start <= dir.size()) {
+        size_t end = dir.find('\\', start);
+        if (end == std::string::npos) end = dir.size();
+        std::string part = dir.substr(start, end - start);
+        if (part == "." || part == "..") return false;
+        if (!part.empty()) component = true;
+        start = end + 1;
+    }
+    return component;
+}
+
+// The name and extension of a path ("C:\WINDOWS\system32\vlaser.dll" -> "vlaser.dll");
+// "" when that is no usable file name ("..", wildcards), which names no single file.
+std::string BareName(const char* name) {
+    std::string text = name ? name : "";
+    size_t cut = text.find_last_of("\\/:");
+    if (cut != std::string::npos) text.erase(0, cut + 1);
+    if (text == "." || text == ".." || text.find_first_of("*?") != std::string::npos) return std::string();
+    return text;
+}
+
+// Whether path is one that keep protects: an item equal to the full path, or an item
+// without a directory equal to the file name (ignoring case).
+bool IsKept(const CTextList* keep, const std::string& path, const char* bareName) {
+    if (!keep) return false;
+    for (const std::string& item : *keep) {
+        if (item.find('\\') == std::string::npos) {
+            if (EqualsNoCase(item.c_str(), bareName)) return true;
+        } else if (EqualsNoCase(item.c_str(), path.c_str())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsReparsePoint(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kReparsePoint);
+}
+
+// The FILE of the runtime's text streams, closed when the owner ends.
+struct StreamCloser {
+    void operator()(FILE* f) const { fclose(f); }
+};
+using CStream = std::unique_ptr<FILE, StreamCloser>;
+
+// Whether the text file's line lineNumber (counted from 1) begins with prefix. A line
+// longer than the read buffer is still one line.
+bool LineBeginsWith(const std::string& path, int lineNumber, const char* prefix) {
+    CStream file(fopen(path.c_str(), "r"));
+    if (!file) return false;
+    const size_t length = std::strlen(prefix);
+    char buffer[TEXT_FIELD];
+    int line = 1;
+    bool lineStart = true;
+    while (fgets(buffer, sizeof buffer, file.get())) {
+        if (lineStart && line == lineNumber) return std::strncmp(buffer, prefix, length) == 0;
+        size_t got = std::strlen(buffer);
+        lineStart = got > 0 && buffer[got - 1] == '\n';
+        if (lineStart) ++line;
+    }
+    return false;
+}
+
+// Clears read-only, hidden and system (NORMAL when nothing else stays) and deletes.
+void ClearAndDelete(const std::string& path, DWORD attributes) {
+    DWORD kept = attributes & ~kClearedAttributes & ~DWORD(FILE_ATTRIBUTE_DIRECTORY);
+    SetFileAttributesA(path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+// Whether a found file name has the extension ".inf" (a search for "oem*.inf" also
+// finds "oem12.infx" by its short name).
+bool HasInfExtension(const char* name) {
+    size_t n = std::strlen(name);
+    return n > 4 && EqualsNoCase(name + n - 4, ".inf");
+}
+
+void CollectEnvironment(RemovalContext& ctx, LPSTR environment) {
+    // Level 3 names the dependent files too; a spooler without it still tells level 2.
+    for (DWORD level : {DWORD(3), DWORD(2)}) {
+        DWORD needed = 0, returned = 0;
+        EnumPrinterDriversA(nullptr, environment, level, nullptr, 0, &needed, &returned);
+        if (needed == 0) {
+            if (GetLastError() == ERROR_INVALID_LEVEL) continue;
+            return;
+        }
+        CHeapBuffer buffer;
+        if (!buffer.Allocate(needed) ||
+            !EnumPrinterDriversA(nullptr, environment, level, buffer.Data(), buffer.Size(), &needed, &returned))
+            return;
+        for (DWORD i = 0; i < returned; ++i) {
+            const char* files[4];
+            const char* dependent = nullptr;
+            if (level == 3) {
+                const DRIVER_INFO_3A& d = reinterpret_cast<const DRIVER_INFO_3A*>(buffer.Data())[i];
+                files[0] = d.pDriverPath, files[1] = d.pDataFile, files[2] = d.pConfigFile, files[3] = d.pHelpFile;
+                dependent = d.pDependentFiles;
+            } else {
+                const DRIVER_INFO_2A& d = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data())[i];
+                files[0] = d.pDriverPath, files[1] = d.pDataFile, files[2] = d.pConfigFile, files[3] = nullptr;
+            }
+            const char* name = level == 3 ? reinterpret_cast<const DRIVER_INFO_3A*>(buffer.Data())[i].pName
+                                          : reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data())[i].pName;
+            if (!IsEmptyText(name)) ctx.installedDrivers.PushBack(name);
+            for (const char* file : files)
+                if (!IsEmptyText(file)) ctx.usedDriverFiles.PushBack(file);
+            for (const char* p = dependent; p && *p; p += std::strlen(p) + 1) ctx.usedDriverFiles.PushBack(p);
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+bool DeleteOrScheduleFile(const COSVersion& os, const char* path) {
+    if (IsEmptyText(path)) return false;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+        DWORD kept = attributes & ~kClearedAttributes;
+        SetFileAttributesA(path, kept ? kept : FILE_ATTRIBUTE_NORMAL);
+    }
+    if (DeleteFileA(path)) return false;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+    ScheduleDeleteAtRestart(os, path);
+    return true;
+}
+
+bool DeleteOneFile(RemovalContext& ctx, const char* path, bool setRestart) {
+    bool scheduled = DeleteOrScheduleFile(ctx.Os(), path);
+    if (scheduled && setRestart) ctx.Database().bRestartNeeded = TRUE;
+    return scheduled;
+}
+
+bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* name, int depth,
+                      bool removeDirectories, const CTextList* keep) {
+    if (IsEmptyText(name) || !directory) return false;
+    const std::string dir = WithBackslash(directory);
+    if (!IsSearchableDirectory(dir)) return false;
+    const std::string pattern = dir + "*.*";
+    if (!FitsPath(pattern)) return false;
+
+    WIN32_FIND_DATAA fd;
+    CFindHandle find(FindFirstFileA(pattern.c_str(), &fd));
+    if (!find) return false;
+    bool scheduled = false;
+    do {
+        const std::string path = dir + fd.cFileName;
+        if (!FitsPath(path)) continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A link's target is not the family's to search or prune.
+            if (fd.cFileName[0] == '.' || depth <= 0 || (fd.dwFileAttributes & kReparsePoint)) continue;
+            if (DeleteFileInTree(os, path.c_str(), name, depth - 1, removeDirectories, keep)) scheduled = true;
+            if (removeDirectories) RemoveDirectoryA(path.c_str());
+        } else if (EqualsNoCase(fd.cFileName, name) && !IsKept(keep, path, name)) {
+            if (DeleteOrScheduleFile(os, path.c_str())) scheduled = true;
+        }
+    } while (FindNextFileA(find.Get(), &fd));
+    return scheduled;
+}
+
+void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
+    const std::string bare = BareName(name);
+    if (bare.empty()) return;
+    CUninstallDatabase& db = ctx.Database();
+    const CTextList* keep = &ctx.usedDriverFiles;
+
+    if (ctx.pSystemDirs)
+        for (const std::string& item : *ctx.pSystemDirs) {
+            const std::string dir = WithBackslash(item);
+            if (!IsSearchableDirectory(dir)) continue;
+            const std::string path = dir + bare;
+            if (!FitsPath(path) || IsKept(keep, path, bare.c_str())) continue;
+            if (DeleteOrScheduleFile(ctx.Os(), path.c_str())) db.bRestartNeeded = TRUE;
+        }
+
+    if (ctx.pDriverDirs)
+        for (const std::string& dir : *ctx.pDriverDirs)
+            if (DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kDriverDepth, false, keep))
+                db.bRestartNeeded = TRUE;
+
+    // Each value of the OEM paths key is a directory of the family itself.
+    for (const std::string& item : ctx.Plan().OemPaths) {
+        const std::string dir = WithBackslash(item);
+        if (!IsSearchableDirectory(dir)) continue;
+        if (DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kOemDepth, true, keep)) db.bRestartNeeded = TRUE;
+        if (!IsReparsePoint(dir)) RemoveDirectoryA(dir.c_str());
+    }
+}
+
+namespace {
+
+// Whether the INF's printer names name a driver that is still installed (one the
+// spooler refused to delete because a printer still uses it): its INF must stay.
+bool NamesInstalledDriver(const RemovalContext& ctx, const std::string& path) {
+    for (const char* key : {"PrinterName1", "PrinterName2", "PrinterName3"}) {
+        char entry[1024] = "";
+        if (GetPrivateProfileStringA("Strings", key, "", entry, sizeof entry, path.c_str()) == 0) continue;
+        for (const std::string& driver : ctx.installedDrivers)
+            if (ContainsNoCase(entry, driver.c_str())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void RemoveOemInfIfMatching(RemovalContext& ctx, const WIN32_FIND_DATAA& findData, const char* infDirectory) {
+    const CUninstallDatabase& db = ctx.Database();
+    if (IsEmptyText(db.szOemInfMatchText) || db.nOemInfMatchLine < 1 || IsEmptyText(infDirectory)) return;
+    if ((findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !HasInfExtension(findData.cFileName)) return;
+    const std::string path = std::string(infDirectory) + findData.cFileName;
+    if (!FitsPath(path)) return;
+    if (!LineBeginsWith(path, db.nOemInfMatchLine, db.szOemInfMatchText)) return;
+    if (NamesInstalledDriver(ctx, path)) return;
+
+    ClearAndDelete(path, findData.dwFileAttributes);
+    const std::string companion = path.substr(0, path.size() - 3) + "PNF";
+    DWORD attributes = GetFileAttributesA(companion.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        ClearAndDelete(companion, attributes);
+}
+
+void RemoveFiles(RemovalContext& ctx) {
+    CUninstallDatabase& db = ctx.Database();
+    CTextList& files = ctx.Plan().Files;
+    files.Sort();
+    files.Unique();
+
+    bool listsQreg = false;
+    for (const std::string& item : files) {
+        const std::string name = item.substr(0, item.find('='));
+        if (name.empty()) continue;
+        RemoveFileEverywhere(ctx, name.c_str());
+        if (EqualsNoCase(name.c_str(), "qreg32s.ini")) listsQreg = true;
+    }
+
+    if (db.nKeptPrinters == 0 && !ctx.Os().IsWin32s() && !db.bRestartNeeded)
+        RemoveFileEverywhere(ctx, "QRESTART.EXE");
+
+    if (db.nKeptPrinters == 0 && ctx.Os().IsWin32s() && listsQreg) {
+        CFileSpec windows;
+        windows.Resolve(DIR_WINDOWS);
+        const std::string dir = WithBackslash(windows.MakeDirPath());
+        const std::string path = dir + "qreg32s.ini";
+        if (IsSearchableDirectory(dir) && FitsPath(path)) ScheduleDeleteRenameList(path.c_str());
+    }
+
+    if (db.bRemoveOemInf) {
+        char windows[MAX_PATH];
+        UINT n = GetWindowsDirectoryA(windows, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return;
+        const std::string infDirectory = WithBackslash(windows) + "inf\\";
+        const std::string pattern = infDirectory + "oem*.inf";
+        if (!IsSearchableDirectory(infDirectory) || !FitsPath(pattern)) return;
+        WIN32_FIND_DATAA fd;
+        CFindHandle find(FindFirstFileA(pattern.c_str(), &fd));
+        if (!find) return;
+        do {
+            RemoveOemInfIfMatching(ctx, fd, infDirectory.c_str());
+        } while (FindNextFileA(find.Get(), &fd));
+    }
+}
+
+void CollectUsedDriverFiles(RemovalContext& ctx) {
+    ctx.usedDriverFiles.Clear();
+    ctx.installedDrivers.Clear();
+    char nt[] = "Windows NT x86";
+    char win40[] = "Windows 4.0";
+    for (LPSTR environment : {static_cast<LPSTR>(nullptr), nt, win40}) CollectEnvironment(ctx, environment);
+    ctx.usedDriverFiles.Sort();
+    ctx.usedDriverFiles.Unique();
+    ctx.installedDrivers.Sort();
+    ctx.installedDrivers.Unique();
+}
