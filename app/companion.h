@@ -30,7 +30,8 @@ bool OpenCompanionKey(const char* pszProductCode, CRegKey& key);
 bool SafeUninstallCommand(const char* pszCommand, char* pszOut, size_t nSize);
 
 // Starts the scanner driver's registered uninstaller; true when the process was started.
-// Without a registration it tells the user that the printer uninstall is complete, and
-// when the command cannot be started it tells the user to use Add or Remove Programs;
-// both return false.
+// Without a registration (no key, no value or an empty one, a product code that names no
+// single subkey) it tells the user that the printer uninstall is complete; when the
+// command cannot be started (also a value that is no plain text, or longer than 4096
+// bytes) it tells the user to use Add or Remove Programs. Both return false.
 bool UninstallScannerDriver(HWND hOwner, CStringLoader& strings, const CUninstallDatabase& database);

@@ -216,9 +216,9 @@ void CExtraInfoDlg::InsertEntries(const CComponentProfile& source) {
 
 void CExtraInfoDlg::InsertDirectories() {
     for (const auto& d : kDirectories) {
-        CFileSpec spec;
-        spec.Resolve(d.nCode);
-        const char* cells[] = {d.pszName, spec.MakeDirPath()};
+        CFileSpec dir;
+        dir.Resolve(d.nCode);
+        const char* cells[] = {d.pszName, dir.MakeDirPath()};
         InsertRow(cells, 2);
     }
 }

@@ -144,10 +144,10 @@ TEST_F(ExtraInfo, DirectoryRowsAreTheSevenVariablesInTheirOrder) {
                 {"PRINTDRIVERDIR_W40", DIR_PRINTER_DRIVERS_WIN40}};
     ASSERT_EQ(7u, seen_[0].rows.size());
     for (size_t i = 0; i < 7; ++i) {
-        CFileSpec spec;
-        spec.Resolve(rows[i].code);
+        CFileSpec dir;
+        dir.Resolve(rows[i].code);
         EXPECT_EQ(rows[i].name, seen_[0].rows[i][0]);
-        EXPECT_EQ(spec.MakeDirPath(), seen_[0].rows[i][1]) << rows[i].name;
+        EXPECT_EQ(dir.MakeDirPath(), seen_[0].rows[i][1]) << rows[i].name;
     }
     EXPECT_EQ("C:\\windows\\", seen_[0].rows[0][1].substr(0, 11));
 }
