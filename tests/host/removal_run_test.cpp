@@ -376,4 +376,206 @@ TEST_F(RemovalRun, AForeignPrinterKeepsWhatItUses) {
     }
 }
 
+// A chosen family printer that is still installed after the printer step stays: one
+// pending deletion behind a job that is printing, or a paused one with a job that the
+// spooler will not delete. It counts as staying, so its driver and its traces stay,
+// and the steps for no staying printers are passed over: the monitor, the print
+// processor, the service and the family's files stay, and the spooler is not stopped.
+TEST_F(RemovalRun, AChosenPrinterThatCannotGoKeepsTheFamilyInstalled) {
+    struct Case {
+        const char* what;
+        bool paused;  // else pending deletion behind the printing job
+    };
+    const Case cases[] = {{"printing", false}, {"paused", true}};
+    for (const Case& c : cases) {
+        for (const char* version : {"10", "XP", "98"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + version);
+            changes_.clear();
+            main_.received.clear();
+            TearDown();
+            Install(version);
+            AddPrinter(kPrinter);
+            vsim::SetPrinterDataString(M(), kPrinter, "UniqueID", "VelmoraLark");
+            M().registry.CreateKey("HKCR\\VelmoraLark\\Sub");
+            M().registry.CreateKey(std::string("HKCU\\SOFTWARE\\VELMORA\\") + kPrinter);
+            vsim::AddPrintingJob(M(), kPrinter, "long", 0);
+            if (c.paused) M().spooler.FindPrinter(kPrinter)->status |= PRINTER_STATUS_PAUSED;
+            Run();
+            SCOPED_TRACE(Dump());
+            ASSERT_EQ(2u, main_.received.size());
+            EXPECT_EQ(UM_REMOVAL_DONE, main_.received[1]);
+
+            const vsim::Printer* p = M().spooler.FindPrinter(kPrinter);
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(!c.paused, (p->status & PRINTER_STATUS_PENDING_DELETION) != 0);
+            ASSERT_EQ(1u, database_->printers.size());
+            EXPECT_FALSE(database_->printers[0].bRemoved);
+            EXPECT_EQ(1, database_->nKeptPrinters);
+            // The printer's traces.
+            EXPECT_TRUE(KeyThere("HKCR\\VelmoraLark\\Sub"));
+            EXPECT_TRUE(KeyThere(std::string("HKCU\\SOFTWARE\\VELMORA\\") + kPrinter));
+            // Its driver, with the driver's key, files and registry items.
+            EXPECT_TRUE(DriverThere());
+            EXPECT_TRUE(KeyThere(vsim::DriverKeyPath(M(), env_, kDriver, Nt() ? 3 : 0)));
+            EXPECT_TRUE(M().files.Exists(driverFiles_ + "\\lark.dll"));
+            EXPECT_TRUE(M().files.Exists(driverFiles_ + "\\lark_ui.dll"));
+            EXPECT_TRUE(KeyThere("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Options"));
+            EXPECT_TRUE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
+            // The family's shared parts.
+            EXPECT_TRUE(MonitorThere());
+            EXPECT_TRUE(KeyThere(vsim::MonitorKeyPath(kMonitor)));
+            EXPECT_TRUE(ProcessorThere());
+            EXPECT_TRUE(KeyThere(vsim::PrintProcessorKeyPath(env_, kProcessor)));
+            for (const std::string& f : {SystemDir() + "\\velmon.dll", SystemDir() + "\\velstat.exe",
+                                         ProcessorDir() + "\\velproc.dll"})
+                EXPECT_TRUE(M().files.Exists(f)) << f;
+            if (Nt()) {
+                EXPECT_TRUE(M().services.Exists(kService));
+                EXPECT_TRUE(M().services.IsRunning(kService));
+                EXPECT_TRUE(M().services.IsRunning("Spooler"));
+                EXPECT_FALSE(Contains(final_, "stop-pending"));
+            }
+            // A printer that stays on 98 needs no restart for the spooler.
+            EXPECT_FALSE(database_->bRestartNeeded);
+            EXPECT_FALSE(Contains(final_, "PendingFileRenameOperations"));
+            EXPECT_FALSE(Contains(final_, "wininit"));
+            // Nothing else on the machine changed but the printer's own queue.
+            for (const std::string& line : final_)
+                EXPECT_NE(std::string::npos, line.find(std::string("spooler.printers.") + kPrinter + ".")) << line;
+        }
+    }
+}
+
+// The default printer goes while a printer of another maker stays: the printer step
+// shows message 160 naming the new default, and the scripted user reads it for a
+// while. The ticks that the box's own loop dispatches start no step; after it closes
+// the remaining steps run one per tick in their order, and the whole family goes.
+TEST_F(RemovalRun, AMessageBoxDuringThePrinterStepHoldsTheSteps) {
+    for (const char* version : {"10", "XP", "98"}) {
+        SCOPED_TRACE(version);
+        changes_.clear();
+        rows_.clear();
+        steps_.clear();
+        main_.received.clear();
+        TearDown();
+        Install(version);
+        AddPrinter(kPrinter);
+        fixtures::EnsureDriver(M(), "Generic / Text Only");
+        vsim::AddPrinter(M(), "Front Desk", "Generic / Text Only", "LPT1:", "winprint");
+        ASSERT_TRUE(WriteProfileStringA("windows", "device", (std::string(kPrinter) + ",winspool,VLM1:").c_str()));
+        vsim::Ui().user.readingTime = 1500;
+        const size_t boxesBefore = vsim::Ui().messageBoxes.size();
+        Run();
+        SCOPED_TRACE(Dump());
+        ASSERT_EQ(2u, main_.received.size());
+        EXPECT_EQ(UM_REMOVAL_DONE, main_.received[1]);
+        ASSERT_EQ(2u, database_->printers.size());
+
+        // The printer step's box, and after it only the completion's restart question.
+        ASSERT_LT(boxesBefore, vsim::Ui().messageBoxes.size());
+        size_t defaultBoxes = 0;
+        for (const vsim::MessageBoxRecord& b : vsim::Ui().messageBoxes)
+            if (b.textId == IDS_DEFAULT_GONE_NEW) ++defaultBoxes;
+        EXPECT_EQ(1u, defaultBoxes);
+        const vsim::MessageBoxRecord& box = vsim::Ui().messageBoxes[boxesBefore];
+        EXPECT_EQ(unsigned(IDS_DEFAULT_GONE_NEW), box.textId);
+        EXPECT_NE(std::string::npos, box.text.find("Front Desk")) << box.text;
+        EXPECT_GE(box.closed, box.opened + 1500);
+        // The box's loop dispatched ticks of the step timer...
+        size_t ticksDuringBox = 0;
+        for (const vsim::TimerEvent& e : vsim::Ui().TimerEventsOf(Raw(page_->Window()), IDT_REMOVAL))
+            if (e.kind == vsim::TimerEvent::Kind::Fired && e.time > box.opened && e.time < box.closed)
+                ++ticksDuringBox;
+        EXPECT_GE(ticksDuringBox, 5u);
+        // ...and the step index went on by one step only: the printers' tick ends on the
+        // drivers' step, and every later tick of the test's loop takes the next step.
+        const int printersTick = TickOf(std::string("- spooler.printers.") + kPrinter);
+        ASSERT_GT(printersTick, 0);
+        ASSERT_GE(steps_.size(), static_cast<size_t>(printersTick) + 5);
+        EXPECT_EQ(STEP_DRIVERS, steps_[printersTick - 1]);
+        EXPECT_EQ(STEP_PRINTERS, steps_[printersTick - 2]);
+        for (size_t i = printersTick; i + 1 < steps_.size(); ++i) EXPECT_EQ(steps_[i - 1] + 1, steps_[i]) << "tick " << i + 1;
+        // The parts go in their steps' order, each on its own tick after the box.
+        const int driverTick = TickOf("- spooler.environments." + env_ + ".drivers." + kDriver);
+        const int monitorTick = TickOf(std::string("- spooler.monitors.") + kMonitor);
+        const int processorTick =
+            TickOf(std::string("- spooler.environments.") + env_ + ".printProcessors." + kProcessor);
+        const int filesTick = TickOf("velmon.dll");
+        EXPECT_EQ(printersTick + 1, driverTick);
+        EXPECT_EQ(printersTick + 2, monitorTick);
+        EXPECT_EQ(printersTick + 3, processorTick);
+        EXPECT_LT(processorTick, filesTick);
+        EXPECT_EQ("+++++++++", rows_.back());
+
+        // The new default is the staying printer, and the family is gone.
+        // (On 98 the spooler keeps the default attribute in the same entry.)
+        char device[256] = "";
+        GetProfileStringA("windows", "device", "", device, sizeof device);
+        EXPECT_EQ(0, std::strncmp(device, "Front Desk,", 11)) << device;
+        EXPECT_TRUE(PrinterThere("Front Desk"));
+        EXPECT_FALSE(PrinterThere(kPrinter));
+        EXPECT_FALSE(DriverThere());
+        EXPECT_FALSE(MonitorThere());
+        EXPECT_FALSE(ProcessorThere());
+        EXPECT_FALSE(M().files.Exists(SystemDir() + "\\velmon.dll"));
+    }
+}
+
+// A plain run where the family's printer goes with the family: what the run changed
+// on the machine from start to end.
+TEST_F(RemovalRun, ThePrinterGoesWithTheFamily) {
+    for (const char* version : {"10", "XP", "98"}) {
+        SCOPED_TRACE(version);
+        changes_.clear();
+        main_.received.clear();
+        TearDown();
+        Install(version);
+        AddPrinter(kPrinter);
+        vsim::SetPrinterDataString(M(), kPrinter, "UniqueID", "VelmoraLark");
+        M().registry.CreateKey("HKCR\\VelmoraLark\\Sub");
+        M().registry.CreateKey(std::string("HKCU\\SOFTWARE\\VELMORA\\") + kPrinter);
+        M().spooler.AddJob(kPrinter, "waiting");
+        Run();
+        std::string all;
+        for (const std::string& l : final_) all += l + "\n";
+        SCOPED_TRACE(all);
+        ASSERT_EQ(2u, main_.received.size());
+        EXPECT_TRUE(database_->printers[0].bRemoved);
+        EXPECT_EQ(0, database_->nKeptPrinters);
+        EXPECT_TRUE(Contains(final_, std::string("- spooler.printers.") + kPrinter));
+        EXPECT_TRUE(Contains(final_, "- registry.HKEY_LOCAL_MACHINE.SOFTWARE.Classes.VelmoraLark"));
+        EXPECT_TRUE(Contains(final_, "- spooler.environments." + env_ + ".drivers." + kDriver));
+        EXPECT_TRUE(Contains(final_, std::string("- spooler.monitors.") + kMonitor));
+        EXPECT_TRUE(Contains(final_, std::string("- spooler.environments.") + env_ + ".printProcessors." + kProcessor));
+        EXPECT_TRUE(Contains(final_, "- registry.HKEY_LOCAL_MACHINE.SOFTWARE.VELMORA"));
+        for (const std::string& f : {driverFiles_ + "\\lark.dll", driverFiles_ + "\\lark_ui.dll",
+                                     SystemDir() + "\\velmon.dll", SystemDir() + "\\velstat.exe",
+                                     ProcessorDir() + "\\velproc.dll"})
+            EXPECT_TRUE(Contains(final_, "- files." + f)) << f;
+        if (Nt()) {
+            EXPECT_TRUE(Contains(final_, std::string("- services.") + kService));
+            EXPECT_TRUE(M().services.IsRunning("Spooler"));
+        }
+        EXPECT_FALSE(KeyThere("HKCR\\VelmoraLark"));
+        EXPECT_FALSE(KeyThere(std::string("HKCU\\SOFTWARE\\VELMORA\\") + kPrinter));
+        // The maker's key keeps what is not the script's.
+        EXPECT_TRUE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Window"));
+        EXPECT_FALSE(Contains(final_, "PendingFileRenameOperations"));
+        // Only removals of what is the family's, besides what the system notes for itself
+        // (a restart asked for).
+        const char* const family[] = {"VELMORA", "VelProc", "VelStatus", "VelmoraLark", "lark",
+                                      "velmon", "velstat", kPrinter, flavour::kScriptName};
+        for (const std::string& line : final_) {
+            if (line[0] == '+') {
+                EXPECT_EQ(0u, line.find("+ system.restartRequests")) << line;
+                continue;
+            }
+            EXPECT_EQ('-', line[0]) << line;
+            EXPECT_TRUE(std::any_of(std::begin(family), std::end(family), [&](const char* part) {
+                return vsim::ToLower(line).find(vsim::ToLower(part)) != std::string::npos;
+            })) << line;
+        }
+    }
+}
+
 }  // namespace
