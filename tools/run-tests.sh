@@ -15,6 +15,10 @@
 #   vspool-native  VSPOOL0M.dll in a 32-bit prefix: nothing is mapped
 #   programs       VUINST0N.exe and VUINST0M.exe RestartSpooler under Wine: exit 0,
 #                  the spooler restarted, the RunOnce entry gone
+#   e2e            both programs on the scenarios of tests/e2e under Wine, each in a fresh
+#                  prefix: a fixture installer sets the machine up, a dialog driver plays
+#                  the user, then the machine and the message boxes are compared (not run
+#                  by default)
 #   pe             file formats, imports and exports, version records of the programs
 #   asan           the host tests built with AddressSanitizer and UBSan (preset host-asan,
 #                  built here when needed): no access outside a buffer, no leak
@@ -151,6 +155,43 @@ run_programs() {
     record programs "$passed" "$failed"
 }
 
+# Each scenario of tests/e2e with each program; a failure shows the scenario's first
+# difference. A scenario that names other builds only is skipped for this one.
+run_e2e() {
+    local passed=0 failed=0 skipped=0 scenario dir program driver installer status log name
+    for scenario in tests/e2e/*.ini; do
+        for dir in "$win64_dir" "$win32_dir"; do
+            if [[ $dir == "$win64_dir" ]]; then
+                program=$dir/VUINST0N.exe installer=$win64_dir/tests/e2e_install0N.exe
+            else
+                program=$dir/VUINST0M.exe installer=$win64_dir/tests/e2e_install0M.exe
+            fi
+            driver=$dir/tests/e2e_driver.exe
+            name="$(basename "$scenario" .ini) ($(basename "$program"))"
+            banner "e2e: $name"
+            if [[ ! -f $program || ! -f $driver || ! -f $installer ]]; then
+                echo "missing: $program, $driver or $installer"
+                failed=$((failed + 1))
+                continue
+            fi
+            log=$results/e2e-$(basename "$scenario" .ini)-$(basename "$program" .exe).log
+            status=0
+            # The expected texts are Chinese: the programs run in a Chinese locale.
+            tools/wine-test.sh --gui --quiet --lang zh_CN.UTF-8 --timeout 300 "$driver" \
+                "Z:${program//\//\\}" "Z:${installer//\//\\}" "Z:${root//\//\\}\\${scenario//\//\\}" 2>&1 |
+                tr -d '\r' | tee "$log" || status=$?
+            case $status in
+                0) passed=$((passed + 1)) ;;
+                77) skipped=$((skipped + 1)) ;;
+                *)
+                    failed=$((failed + 1))
+                    echo "e2e: $name failed (exit code $status): $(grep -m 1 'FAILED' "$log" || echo 'no report')" ;;
+            esac
+        done
+    done
+    record e2e "$passed" "$failed" "$skipped"
+}
+
 # --- file format checks -----------------------------------------------------
 pe_passed=0
 pe_failed=0
@@ -284,6 +325,7 @@ for suite in "${suites[@]}"; do
         vspool) run_vspool wow64 ;;
         vspool-native) run_vspool win32 ;;
         programs) run_programs ;;
+        e2e) run_e2e ;;
         pe) run_pe ;;
         asan) run_asan ;;
         fuzz) run_fuzz ;;
