@@ -71,6 +71,18 @@ std::string Place(const std::string& place) {
     return place;
 }
 
+// The names a program may record for a file of a place: the 32-bit program names its
+// system directory as the system's own, which the system redirects for it.
+std::vector<std::string> RecordedNames(const std::string& place, const std::string& name) {
+    std::vector<std::string> names = {Place(place) + "\\" + name};
+    if (place == "system" && flavour::kBuildBits == 32) {
+        char dir[MAX_PATH] = {};
+        GetSystemDirectoryA(dir, MAX_PATH);
+        names.push_back(std::string(dir) + "\\" + name);
+    }
+    return names;
+}
+
 bool MakeFile(const std::string& path, const std::string& content) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -113,7 +125,7 @@ bool KeyExists(const std::string& path) {
     return true;
 }
 
-bool AddDriver(const std::string& name, int index, std::string* error) {
+bool InstallDriver(const std::string& name, int index, std::string* error) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     std::string tag = "e2e" + std::to_string(index);
@@ -137,7 +149,7 @@ bool AddDriver(const std::string& name, int index, std::string* error) {
     return true;
 }
 
-bool AddPrinter(const Fields& f, std::string* error) {
+bool InstallPrinter(const Fields& f, std::string* error) {
     if (f.size() < 2) {
         *error = "a printer line needs NAME|DRIVER";
         return false;
@@ -177,9 +189,9 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
     CreateDirectoryA((DriverDir() + "\\3").c_str(), nullptr);
     int index = 0;
     for (const Fields& f : s.Section("drivers"))
-        if (!AddDriver(f[0], index++, &error)) report.Fail("install: " + error);
+        if (!InstallDriver(f[0], index++, &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("printers"))
-        if (!AddPrinter(f, &error)) report.Fail("install: " + error);
+        if (!InstallPrinter(f, &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("registry")) {
         HKEY root;
         std::string subkey;
@@ -227,7 +239,7 @@ bool DriverExists(const std::string& name) {
 }
 
 // Whether the system's list of renames at the next start names the path.
-bool PendingDelete(const std::string& path) {
+bool PendingDelete(const std::vector<std::string>& paths) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
                       &key) != ERROR_SUCCESS)
@@ -245,13 +257,14 @@ bool PendingDelete(const std::string& path) {
         const char* entry = data.c_str() + at;
         std::string item = entry;
         if (item.size() > 4 && item.compare(0, 4, "\\??\\") == 0) item = item.substr(4);
-        if (!item.empty() && lstrcmpiA(item.c_str(), path.c_str()) == 0) return true;
+        for (const std::string& path : paths)
+            if (!item.empty() && lstrcmpiA(item.c_str(), path.c_str()) == 0) return true;
         at += std::strlen(entry) + 1;
     }
     return false;
 }
 
-bool WininitLine(const std::string& path) {
+bool WininitLine(const std::vector<std::string>& paths) {
     char dir[MAX_PATH] = {};
     GetWindowsDirectoryA(dir, MAX_PATH);
     FILE* file = std::fopen((std::string(dir) + "\\WININIT.INI").c_str(), "rb");
@@ -259,7 +272,8 @@ bool WininitLine(const std::string& path) {
     char line[1024];
     bool found = false;
     while (!found && std::fgets(line, sizeof line, file))
-        found = lstrcmpiA(e2e::Trim(line).c_str(), ("NUL=" + path).c_str()) == 0;
+        for (const std::string& path : paths)
+            found = found || lstrcmpiA(e2e::Trim(line).c_str(), ("NUL=" + path).c_str()) == 0;
     std::fclose(file);
     return found;
 }
@@ -284,11 +298,11 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
             is = FileExists(Place(f[1]) + "\\" + f[2]);
         } else if (kind == "pending" && f.size() == 3) {
             what = "deletion at the next start of " + Place(f[1]) + "\\" + f[2];
-            is = PendingDelete(Place(f[1]) + "\\" + f[2]);
+            is = PendingDelete(RecordedNames(f[1], f[2]));
             want = "present";
         } else if (kind == "wininit" && f.size() == 3) {
             what = "WININIT.INI line NUL=" + Place(f[1]) + "\\" + f[2];
-            is = WininitLine(Place(f[1]) + "\\" + f[2]);
+            is = WininitLine(RecordedNames(f[1], f[2]));
             want = "present";
         } else if (kind == "exit" || kind == "message" || kind == "boxes") {
             continue;  // the dialog driver's part
@@ -320,6 +334,6 @@ int main(int argc, char** argv) {
         std::printf("e2e_install: %s\n", error.c_str());
         return 2;
     }
-    e2e::Report report(scenario.name + " (" + flavour::kProgramName + ")");
+    e2e::Report report(scenario.name + " (" + flavour::kProgramName + ".exe)");
     return std::strcmp(argv[1], "install") == 0 ? Install(scenario, report) : Check(scenario, report);
 }
