@@ -77,6 +77,10 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
     return true;
 }
 
+bool ContainsNoCase(const char* text, const char* part) {
+    return FoldCase(text ? text : "").find(FoldCase(part ? part : "")) != std::string::npos;
+}
+
 std::string FirstWord(const char* text) {
     if (text == nullptr) return std::string();
     const char* blank = std::strchr(text, ' ');

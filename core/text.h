@@ -34,6 +34,8 @@ bool IsEmptyText(const char* text);
 // Whether text begins with prefix, ignoring case; every text begins with "". Null
 // counts as empty.
 bool StartsWithNoCase(const char* text, const char* prefix);
+// Whether text contains part, ignoring case; every text contains "". Null counts as empty.
+bool ContainsNoCase(const char* text, const char* part);
 // The text before the first blank (0x20), or the whole text; null gives "".
 std::string FirstWord(const char* text);
 

@@ -24,6 +24,8 @@ struct RemovalContext {
     // configuration and dependent files of every environment), read while the spooler
     // still runs: the file step never deletes them from the driver directories.
     CTextList usedDriverFiles;
+    // The names of those drivers: an OEM INF that names one of them stays.
+    CTextList installedDrivers;
 
     CUninstallDatabase& Database() const { return *pDatabase; }
     CComponentProfile& Plan() const { return pDatabase->plan; }

@@ -37,11 +37,6 @@ Function LibraryFunction(const CModule& library, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
 }
 
-// Whether text contains part, ignoring letter case.
-bool ContainsNoCase(const char* text, const char* part) {
-    return FoldCase(text).find(FoldCase(part)) != std::string::npos;
-}
-
 // The driver names of the printers that stay: those not chosen for removal (or that
 // the printer step could not delete) and the foreign ones.
 CTextList StayingDrivers(const InstalledPrinterList& printers) {

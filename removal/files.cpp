@@ -150,6 +150,9 @@ void CollectEnvironment(RemovalContext& ctx, LPSTR environment) {
                 const DRIVER_INFO_2A& d = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data())[i];
                 files[0] = d.pDriverPath, files[1] = d.pDataFile, files[2] = d.pConfigFile, files[3] = nullptr;
             }
+            const char* name = level == 3 ? reinterpret_cast<const DRIVER_INFO_3A*>(buffer.Data())[i].pName
+                                          : reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data())[i].pName;
+            if (!IsEmptyText(name)) ctx.installedDrivers.PushBack(name);
             for (const char* file : files)
                 if (!IsEmptyText(file)) ctx.usedDriverFiles.PushBack(file);
             for (const char* p = dependent; p && *p; p += std::strlen(p) + 1) ctx.usedDriverFiles.PushBack(p);
@@ -237,6 +240,22 @@ void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
     }
 }
 
+namespace {
+
+// Whether the INF's printer names name a driver that is still installed (one the
+// spooler refused to delete because a printer still uses it): its INF must stay.
+bool NamesInstalledDriver(const RemovalContext& ctx, const std::string& path) {
+    for (const char* key : {"PrinterName1", "PrinterName2", "PrinterName3"}) {
+        char entry[1024] = "";
+        if (GetPrivateProfileStringA("Strings", key, "", entry, sizeof entry, path.c_str()) == 0) continue;
+        for (const std::string& driver : ctx.installedDrivers)
+            if (ContainsNoCase(entry, driver.c_str())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void RemoveOemInfIfMatching(RemovalContext& ctx, const WIN32_FIND_DATAA& findData, const char* infDirectory) {
     const CUninstallDatabase& db = ctx.Database();
     if (IsEmptyText(db.szOemInfMatchText) || db.nOemInfMatchLine < 1 || IsEmptyText(infDirectory)) return;
@@ -244,6 +263,7 @@ void RemoveOemInfIfMatching(RemovalContext& ctx, const WIN32_FIND_DATAA& findDat
     const std::string path = std::string(infDirectory) + findData.cFileName;
     if (!FitsPath(path)) return;
     if (!LineBeginsWith(path, db.nOemInfMatchLine, db.szOemInfMatchText)) return;
+    if (NamesInstalledDriver(ctx, path)) return;
 
     ClearAndDelete(path, findData.dwFileAttributes);
     const std::string companion = path.substr(0, path.size() - 3) + "PNF";
@@ -295,9 +315,12 @@ void RemoveFiles(RemovalContext& ctx) {
 
 void CollectUsedDriverFiles(RemovalContext& ctx) {
     ctx.usedDriverFiles.Clear();
+    ctx.installedDrivers.Clear();
     char nt[] = "Windows NT x86";
     char win40[] = "Windows 4.0";
     for (LPSTR environment : {static_cast<LPSTR>(nullptr), nt, win40}) CollectEnvironment(ctx, environment);
     ctx.usedDriverFiles.Sort();
     ctx.usedDriverFiles.Unique();
+    ctx.installedDrivers.Sort();
+    ctx.installedDrivers.Unique();
 }

@@ -7,6 +7,7 @@
 #include "core/dirresolver.h"
 #include "core/handles.h"
 #include "core/text.h"
+#include "removal/files.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr size_t kCommandField = 64;
 // How long an emptied program-group folder is waited for.
 constexpr DWORD kGroupWaitMs = 3000;
 constexpr DWORD kDdeTimeoutMs = 5000;
-constexpr DWORD kClearedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 // ---- names ---------------------------------------------------------------------------
 
@@ -95,33 +95,6 @@ bool IsFileName(const std::string& name) {
 // other failure schedules the file for deletion at the next start, without asking
 // for a restart (a shortcut left until then does no harm).
 //
-// Stand-in for the file step's DeleteOneFile until the shortcut step calls that one:
-// it schedules with MoveFileExA only, on the versions where that is the mechanism.
-// A directory of the shortcut's name is no shortcut and is left alone.
-void DeleteShortcutFileLocal(const COSVersion& os, const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return;
-        SetFileAttributesA(path, attributes & ~kClearedAttributes);
-    }
-    if (DeleteFileA(path)) return;
-    DWORD error = GetLastError();
-    // Missing file (2) or path (3).
-    if (error < 4) return;
-    switch (os.GetVersion()) {
-    case OSVER_WIN32S:
-    case OSVER_NT3:
-    case OSVER_WIN95:
-    case OSVER_WIN98:
-    case OSVER_WINME:
-        // The rename list and WININIT.INI are the file step's.
-        break;
-    default:
-        MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        break;
-    }
-}
-
 // dir + name + extension into a path field; false when it does not fit.
 bool JoinPath(char* path, const char* dir, const char* name, const char* ext) {
     int n = std::snprintf(path, MAX_PATH, "%s%s%s", dir, name, ext);
@@ -183,7 +156,7 @@ void DeleteShortcutEverywhere(RemovalContext& ctx, const char* group, const char
         for (size_t e = 0; e < 3; ++e) {
             if (e > 0 && EqualsNoCase(extensions[e], shortcut.szExt)) continue;
             char path[MAX_PATH];
-            if (JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) DeleteShortcutFileLocal(ctx.Os(), path);
+            if (JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) DeleteOneFile(ctx, path, false);
         }
     }
 }

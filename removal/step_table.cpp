@@ -7,6 +7,7 @@
 #include "removal/ini_entries.h"
 #include "removal/monitors.h"
 #include "removal/print_processors.h"
+#include "removal/printers.h"
 #include "removal/registry.h"
 #include "removal/services.h"
 #include "removal/shortcuts.h"
@@ -16,6 +17,7 @@ namespace {
 
 RemovalSteps MakeDefaultSteps() {
     RemovalSteps steps;
+    steps.RemoveSelectedPrinters = RemoveSelectedPrinters;
     steps.RemoveDrivers = RemoveDrivers;
     steps.CollectUsedDriverFiles = CollectUsedDriverFiles;
     steps.RemoveMonitors = RemoveMonitors;

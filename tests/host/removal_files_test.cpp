@@ -516,6 +516,22 @@ TEST_F(RemovalFiles, OemInfFilesStayWithoutTheScriptOption) {
     EXPECT_TRUE(fs->Exists("C:\\windows\\inf\\oem7.inf"));
 }
 
+TEST_F(RemovalFiles, OemInfOfADriverStillInstalledStays) {
+    // The spooler kept "Velmora Laser 50" (a printer still uses it): the INF that names
+    // it stays although its match line fits; the INF of the removed driver goes.
+    vsim::AddDriver(*m, "Windows x64", "Velmora Laser 50", std::string(kDrivers) + "3\\VL50.DLL");
+    const std::string head = "[Version]\r\n; VLaser printer driver\r\n[Strings]\r\n";
+    fs->PutFile("C:\\windows\\inf\\oem7.inf", head + "PrinterName1=\"Velmora Laser 5\"\r\n");
+    fs->PutFile("C:\\windows\\inf\\oem8.inf", head + "PrinterName3=\"VELMORA LASER 50 PCL\"\r\n");
+    Db().bRemoveOemInf = TRUE;
+    Db().nOemInfMatchLine = 2;
+    CopyText(Db().szOemInfMatchText, "; VLaser");
+    CollectUsedDriverFiles(Ctx());
+    RemoveFiles(Ctx());
+    EXPECT_FALSE(fs->Exists("C:\\windows\\inf\\oem7.inf"));
+    EXPECT_TRUE(fs->Exists("C:\\windows\\inf\\oem8.inf"));
+}
+
 // --- Files that drivers still installed use -----------------------------------------
 
 TEST_F(RemovalFiles, DriverFilesOfTheThreeEnvironmentsAreCollected) {
