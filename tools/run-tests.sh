@@ -155,10 +155,23 @@ run_programs() {
     record programs "$passed" "$failed"
 }
 
-# Each scenario of tests/e2e with each program; a failure shows the scenario's first
-# difference. A scenario that names other builds only is skipped for this one.
+# Each scenario of tests/e2e with each program, in fresh prefixes, several at a time
+# (VUINST_E2E_JOBS, 4); a failure shows the scenario's first difference. A scenario
+# that names other builds only is skipped for this one.
+e2e_one() {
+    local program=$1 driver=$2 installer=$3 scenario=$4 log=$5 status=0
+    # The expected texts are Chinese: the programs run in a Chinese locale.
+    tools/wine-test.sh --gui --quiet --lang zh_CN.UTF-8 --timeout 300 "$driver" \
+        "Z:${program//\//\\}" "Z:${installer//\//\\}" "Z:${root//\//\\}\\${scenario//\//\\}" \
+        >"$log.out" 2>&1 || status=$?
+    tr -d '\r' <"$log.out" >"$log" && rm -f "$log.out"
+    echo "$status" >"$log.rc"
+}
+
 run_e2e() {
+    banner "e2e: the programs on the scenarios of tests/e2e"
     local passed=0 failed=0 skipped=0 scenario dir program driver installer status log name
+    local runs=() running=0 limit=${VUINST_E2E_JOBS:-4}
     for scenario in tests/e2e/*.ini; do
         for dir in "$win64_dir" "$win32_dir"; do
             if [[ $dir == "$win64_dir" ]]; then
@@ -168,26 +181,33 @@ run_e2e() {
             fi
             driver=$dir/tests/e2e_driver.exe
             name="$(basename "$scenario" .ini) ($(basename "$program"))"
-            banner "e2e: $name"
+            log=$results/e2e-$(basename "$scenario" .ini)-$(basename "$program" .exe).log
+            rm -f "$log" "$log.rc"
+            runs+=("$name|$log")
             if [[ ! -f $program || ! -f $driver || ! -f $installer ]]; then
-                echo "missing: $program, $driver or $installer"
-                failed=$((failed + 1))
+                echo "missing: $program, $driver or $installer" >"$log"
+                echo 1 >"$log.rc"
                 continue
             fi
-            log=$results/e2e-$(basename "$scenario" .ini)-$(basename "$program" .exe).log
-            status=0
-            # The expected texts are Chinese: the programs run in a Chinese locale.
-            tools/wine-test.sh --gui --quiet --lang zh_CN.UTF-8 --timeout 300 "$driver" \
-                "Z:${program//\//\\}" "Z:${installer//\//\\}" "Z:${root//\//\\}\\${scenario//\//\\}" 2>&1 |
-                tr -d '\r' | tee "$log" || status=$?
-            case $status in
-                0) passed=$((passed + 1)) ;;
-                77) skipped=$((skipped + 1)) ;;
-                *)
-                    failed=$((failed + 1))
-                    echo "e2e: $name failed (exit code $status): $(grep -m 1 'FAILED' "$log" || echo 'no report')" ;;
-            esac
+            if ((running >= limit)); then wait -n || true; running=$((running - 1)); fi
+            e2e_one "$program" "$driver" "$installer" "$scenario" "$log" &
+            running=$((running + 1))
         done
+    done
+    wait || true
+    local run
+    for run in "${runs[@]}"; do
+        name=${run%%|*} log=${run#*|}
+        status=$(cat "$log.rc" 2>/dev/null || echo 1)
+        rm -f "$log.rc"
+        case $status in
+            0) passed=$((passed + 1)); echo "ok       $name" ;;
+            77) skipped=$((skipped + 1)); echo "skipped  $name (not for this build)" ;;
+            *)
+                failed=$((failed + 1))
+                echo "FAILED   $name (exit code $status): $(grep -m 1 -e 'FAILED' -e 'missing' "$log" || echo 'no report')"
+                sed 's/^/         /' "$log" ;;
+        esac
     done
     record e2e "$passed" "$failed" "$skipped"
 }
