@@ -72,13 +72,24 @@ std::string Place(const std::string& place) {
 }
 
 // The names a program may record for a file of a place: the 32-bit program names its
-// system directory as the system's own, which the system redirects for it.
+// system directory as the system's own, which the system redirects for it; and a
+// list that DOS reads at the next start holds the file's short name.
 std::vector<std::string> RecordedNames(const std::string& place, const std::string& name) {
-    std::vector<std::string> names = {Place(place) + "\\" + name};
+    std::vector<std::string> dirs = {Place(place)};
     if (place == "system" && flavour::kBuildBits == 32) {
         char dir[MAX_PATH] = {};
         GetSystemDirectoryA(dir, MAX_PATH);
-        names.push_back(std::string(dir) + "\\" + name);
+        dirs.push_back(dir);
+    }
+    std::vector<std::string> names;
+    char shortPath[MAX_PATH] = {};
+    DWORD n = GetShortPathNameA((dirs[0] + "\\" + name).c_str(), shortPath, MAX_PATH);
+    std::string shortName = n > 0 && n < MAX_PATH ? shortPath : "";
+    if (!shortName.empty()) names.push_back(shortName);
+    shortName = shortName.substr(shortName.find_last_of('\\') + 1);
+    for (const std::string& dir : dirs) {
+        names.push_back(dir + "\\" + name);
+        if (!shortName.empty()) names.push_back(dir + "\\" + shortName);
     }
     return names;
 }
@@ -94,6 +105,10 @@ bool MakeFile(const std::string& path, const std::string& content) {
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The family of the 32-bit program keeps its software keys in the registry's 32-bit
+// view, where that program and its installers see them.
+const REGSAM kView = flavour::kBuildBits == 32 ? KEY_WOW64_32KEY : 0;
+
 bool SplitRoot(const std::string& path, HKEY* root, std::string* subkey) {
     size_t slash = path.find('\\');
     std::string name = path.substr(0, slash);
@@ -106,7 +121,8 @@ bool SplitRoot(const std::string& path, HKEY* root, std::string* subkey) {
 
 bool SetText(HKEY root, const std::string& subkey, const std::string& value, const std::string& text) {
     HKEY key;
-    if (RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return false;
     LONG status = ERROR_SUCCESS;
     if (!value.empty())
@@ -120,7 +136,7 @@ bool KeyExists(const std::string& path) {
     HKEY root, key;
     std::string subkey;
     if (!SplitRoot(path, &root, &subkey)) return false;
-    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ | kView, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
