@@ -103,6 +103,13 @@ bool MakeFile(const std::string& path, const std::string& content) {
     return ok && written == content.size();
 }
 
+// Creates a folder with every missing folder above it.
+void MakeFolders(const std::string& path) {
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The family of the 32-bit program keeps its software keys in the registry's 32-bit
@@ -217,7 +224,7 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
     }
     for (const Fields& f : s.Section("oem")) {
         if (f.size() < 2) continue;
-        CreateDirectoryA(f[1].c_str(), nullptr);
+        MakeFolders(f[1]);
         if (!SetText(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, f[0], f[1])) report.Fail("install: OEM path " + f[0]);
     }
     for (const Fields& f : s.Section("files")) {
