@@ -262,6 +262,13 @@ void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs,
     WaitForSingleObject(pi.hProcess, 5000);
 }
 
+// Expectations of the machine's state, which the installer's check compares.
+bool IsMachineExpectation(const std::string& kind) {
+    for (const char* k : {"printer", "driver", "key", "file", "pending", "wininit"})
+        if (kind == k) return true;
+    return false;
+}
+
 void Compare(const e2e::Scenario& s, const Run& run, e2e::Report& report) {
     size_t next = 0;
     for (const Fields& f : s.Section("expect")) {
@@ -272,9 +279,13 @@ void Compare(const e2e::Scenario& s, const Run& run, e2e::Report& report) {
                 report.Fail("message box " + std::to_string(next + 1) + ": expected \"" + f[1] + "\", shown \"" +
                             Escaped(run.boxes[next]) + "\"");
             ++next;
-        } else if (f[0] == "exit" && f.size() == 2 && run.finished &&
-                   run.exitCode != DWORD(std::stoul(f[1]))) {
-            report.Fail("exit code: expected " + f[1] + ", got " + std::to_string(run.exitCode));
+        } else if (f[0] == "exit" && f.size() == 2) {
+            if (!run.finished)
+                report.Fail("exit code: expected " + f[1] + ", the program did not end by itself");
+            else if (run.exitCode != DWORD(std::stoul(f[1])))
+                report.Fail("exit code: expected " + f[1] + ", got " + std::to_string(int(run.exitCode)));
+        } else if (!IsMachineExpectation(f[0])) {
+            report.Fail("unknown expectation \"" + f[0] + "\" with " + std::to_string(f.size()) + " fields");
         }
     }
     for (; next < run.boxes.size(); ++next)
@@ -369,6 +380,11 @@ int main(int argc, char** argv) {
     } else {
         DWORD limit = DWORD(std::stoul(s.Setting("scenario", "limit", "120"))) * 1000;
         Drive(s, pi, limit, report, &run);
+        if (!run.finished) {
+            // Ended early by a failed step, or hung: nothing of it may outlive the run.
+            TerminateProcess(pi.hProcess, 1);
+            WaitForSingleObject(pi.hProcess, 5000);
+        }
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
