@@ -8,13 +8,11 @@
 #define VUINST_SCRIPT_NAME "VUNZ__0M.unv"
 #define VUINST_SPOOL320_CLASS "VSPL320MClass"
 #define VUINST_BUILD_BITS 32
-#define VUINST_BUILD_TIME "10:18:52"
 #elif defined(VUINST_FLAVOUR_0N)
 #define VUINST_SUFFIX "0N"
 #define VUINST_SCRIPT_NAME "Vunz__0N.unv"
 #define VUINST_SPOOL320_CLASS "VSPL320NClass"
 #define VUINST_BUILD_BITS 64
-#define VUINST_BUILD_TIME "10:42:02"
 #else
 #error "the build must define VUINST_FLAVOUR_0N or VUINST_FLAVOUR_0M"
 #endif
@@ -44,10 +42,6 @@ constexpr const char kGuiseDlgClass[] = "GUISEDLGCLASS" VUINST_SUFFIX;
 constexpr const char kPsdClass[] = "QPSD" VUINST_SUFFIX;
 constexpr const char kPsmcClass[] = "VLMPSMCClass" VUINST_SUFFIX;
 constexpr int kBuildBits = VUINST_BUILD_BITS;
-// Build stamp shown by the About box: the stamp of the released program of this
-// flavour, so that support staff recognise the release whatever machine built it.
-constexpr const char kBuildDate[] = "Mar 27 2012";
-constexpr const char kBuildTime[] = VUINST_BUILD_TIME;
 // The 32-bit program reaches the spooler and registry through this library.
 constexpr const char kSpoolWrapper[] = "VSPOOL0M";
 #if defined(VUINST_FLAVOUR_0M)

@@ -143,6 +143,14 @@ struct ImageListTraits {
     static void Close(Handle h) { ImageList_Destroy(h); }
 };
 
+// Menu from LoadMenuA or CreatePopupMenu that no window holds. Invalid: null. Released
+// with DestroyMenu, which also destroys its submenus (never put a submenu in an owner).
+struct MenuTraits {
+    using Handle = HMENU;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { DestroyMenu(h); }
+};
+
 }  // namespace handles
 
 using CRegKey = handles::Owner<handles::RegKeyTraits>;
@@ -155,6 +163,7 @@ using CModule = handles::Owner<handles::ModuleTraits>;
 using CSid = handles::Owner<handles::SidTraits>;
 using CGdiObject = handles::Owner<handles::GdiTraits>;
 using CImageList = handles::Owner<handles::ImageListTraits>;
+using CMenu = handles::Owner<handles::MenuTraits>;
 
 // A buffer from the C heap (malloc). Empty: no buffer and size 0. Released with free.
 // Move-only like the handle owners.

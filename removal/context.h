@@ -22,7 +22,8 @@ struct RemovalContext {
     CTextList* pDriverDirs = nullptr;
     // Files that the drivers still installed after the driver step use (driver, data,
     // configuration and dependent files of every environment), read while the spooler
-    // still runs: the file step never deletes them from the driver directories.
+    // still runs: the file step never deletes them from the driver directories. The
+    // monitor and print-processor steps add the libraries of those the spooler kept.
     CTextList usedDriverFiles;
     // The names of those drivers: an OEM INF that names one of them stays.
     CTextList installedDrivers;

@@ -61,9 +61,9 @@ namespace {
 
 // The directory of a resolved record with its trailing backslash; "" when the lookup
 // failed, so that it is never taken for a relative path or the drive's root.
-std::string DirectoryOf(CFileSpec& spec) {
-    if (!spec.szDrive[0] && !spec.szDir[0]) return "";
-    std::string dir = spec.MakeDirPath();
+std::string DirectoryOf(CFileSpec& fileSpec) {
+    if (!fileSpec.szDrive[0] && !fileSpec.szDir[0]) return "";
+    std::string dir = fileSpec.MakeDirPath();
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
     return dir.size() < size_t(CFileSpec::FIELD) ? dir : "";
 }

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/handles.h"
+#include "core/text.h"
+
 namespace {
 
 const char kMonitorsKey[] = "System\\CurrentControlSet\\control\\Print\\Monitors\\";
@@ -21,6 +24,21 @@ char* Writable(std::string& copy, const char* text) {
 // after any other answer, such as ERROR_PRINT_MONITOR_IN_USE.
 bool MonitorKeyMayGo(BOOL deleted, DWORD error) { return deleted || error == ERROR_UNKNOWN_PRINT_MONITOR; }
 
+// A monitor the spooler keeps still has its library loaded: the file step must not delete
+// it. Its name is the "Driver" value of the monitor's key (a REG_SZ within its length).
+void KeepMonitorLibrary(RemovalContext& context, const char* keyPath) {
+    CRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return;
+    char dll[MAX_PATH];
+    DWORD type = 0, size = sizeof dll;
+    if (RegQueryValueExA(key.Get(), "Driver", nullptr, &type, reinterpret_cast<BYTE*>(dll), &size) != ERROR_SUCCESS ||
+        type != REG_SZ || size == 0 || size > sizeof dll)
+        return;
+    dll[size - 1] = '\0';
+    if (IsEmptyText(dll) || context.usedDriverFiles.Contains(dll)) return;
+    context.usedDriverFiles.PushBack(dll);
+}
+
 }  // namespace
 
 void RemoveMonitors(RemovalContext& context, const char* server, const char* environment) {
@@ -31,13 +49,16 @@ void RemoveMonitors(RemovalContext& context, const char* server, const char* env
                                       Writable(nameCopy, item.c_str()));
         DWORD error = deleted ? ERROR_SUCCESS : GetLastError();
         // Win32s keeps no monitor keys of its own.
-        if (context.Os().IsWin32s() || !MonitorKeyMayGo(deleted, error)) continue;
+        if (context.Os().IsWin32s()) continue;
         // An empty name or one with a backslash would name the Monitors key itself or
         // another monitor's key; a name that does not fit would be cut. Such keys stay.
         if (item.empty() || item.find('\\') != std::string::npos) continue;
         char keyPath[kKeyPathField];
         if (std::strlen(kMonitorsKey) + item.size() >= sizeof keyPath) continue;
         std::snprintf(keyPath, sizeof keyPath, "%s%s", kMonitorsKey, item.c_str());
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
+        if (MonitorKeyMayGo(deleted, error))
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
+        else
+            KeepMonitorLibrary(context, keyPath);
     }
 }

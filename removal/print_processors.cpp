@@ -125,6 +125,44 @@ bool ListProcessors(const char* server, const char* environment, CTextList& name
     return true;
 }
 
+// The library named by the "Driver" value (a REG_SZ within its length) of a processor's
+// key, added to what the file step keeps.
+void KeepLibraryOfKey(RemovalContext& context, const std::string& keyPath) {
+    CRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return;
+    char dll[MAX_PATH];
+    DWORD type = 0, size = sizeof dll;
+    if (RegQueryValueExA(key.Get(), "Driver", nullptr, &type, reinterpret_cast<BYTE*>(dll), &size) != ERROR_SUCCESS ||
+        type != REG_SZ || size == 0 || size > sizeof dll)
+        return;
+    dll[size - 1] = '\0';
+    if (!IsEmptyText(dll) && !context.usedDriverFiles.Contains(dll)) context.usedDriverFiles.PushBack(dll);
+}
+
+// A processor the spooler keeps still serves its printers: the file step must not delete
+// its library. Its key may be under any environment (the local default has no name
+// here), so every environment's key of that processor name is read.
+void KeepProcessorLibrary(RemovalContext& context, const char* name) {
+    if (!IsKeyName(name)) return;
+    if (!context.Os().IsNT()) {
+        KeepLibraryOfKey(context, std::string(kWin9xProcessorsKey) + name);
+        return;
+    }
+    CRegKey environments;
+    std::string root(kEnvironmentsKey, std::strlen(kEnvironmentsKey) - 1);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, root.c_str(), 0, KEY_READ, environments.Receive()) != ERROR_SUCCESS)
+        return;
+    for (DWORD index = 0;; ++index) {
+        char environment[kKeyPathField];
+        DWORD length = sizeof environment;
+        if (RegEnumKeyExA(environments.Get(), index, environment, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        const std::string path = std::string(kEnvironmentsKey) + environment + "\\Print Processors\\" + name;
+        if (path.size() < kKeyPathField) KeepLibraryOfKey(context, path);
+    }
+}
+
 }  // namespace
 
 void RemovePrintProcessors(RemovalContext& context, const char* server, const char* environment) {
@@ -133,12 +171,18 @@ void RemovePrintProcessors(RemovalContext& context, const char* server, const ch
     for (const std::string& name : installed) {
         if (!context.Plan().PrintProcessors.Contains(name.c_str())) continue;
         // A printer that stays on the processor keeps it.
-        if (!RetargetPrinters(server, environment, name.c_str())) continue;
+        if (!RetargetPrinters(server, environment, name.c_str())) {
+            KeepProcessorLibrary(context, name.c_str());
+            continue;
+        }
         std::string serverCopy, environmentCopy, nameCopy;
         SetLastError(ERROR_SUCCESS);
         BOOL deleted = DeletePrintProcessorA(Writable(serverCopy, server), Writable(environmentCopy, environment),
                                              Writable(nameCopy, name.c_str()));
-        if (!ProcessorKeyMayGo(deleted, deleted ? ERROR_SUCCESS : GetLastError())) continue;
+        if (!ProcessorKeyMayGo(deleted, deleted ? ERROR_SUCCESS : GetLastError())) {
+            KeepProcessorLibrary(context, name.c_str());
+            continue;
+        }
         // The local default is the machine's own environment, which on 64-bit Windows is
         // not the one whose key the NT path names: that key goes only when the spooler
         // does not list the processor there either.

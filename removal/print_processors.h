@@ -8,7 +8,8 @@
 // (null: the local default); server is null at every call site. A processor goes only
 // when every local printer on it was switched to "WinPrint"; its registry key goes only
 // when the spooler removed it or does not know it, never after the spooler refused
-// because a printer still uses it.
+// because a printer still uses it. A processor that stays keeps its library: its name
+// joins the files the file step keeps.
 void RemovePrintProcessors(RemovalContext& context, const char* server, const char* environment);
 
 // Switches every local printer whose print processor is processor (any case) to

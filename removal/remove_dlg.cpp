@@ -206,9 +206,9 @@ void CRemoveDlg::FillDirectoryLists() {
     for (const DirectoryEntry& entry : kDirectories) {
         if (entry.bNtOnly && !m_osVersion.IsNT()) continue;
         CTextList& list = entry.bDriverList ? m_driverDirs : m_systemDirs;
-        CFileSpec spec;
-        spec.Resolve(entry.nCode);
-        const char* path = spec.MakeDirPath();
+        CFileSpec fileSpec;
+        fileSpec.Resolve(entry.nCode);
+        const char* path = fileSpec.MakeDirPath();
         // A directory that could not be found would name the current directory or the
         // root of the current drive.
         if (path[0]) list.PushBack(path);

@@ -67,3 +67,10 @@ bool CUninstallDatabase::FindManufacturerProfile(const char* driverName, CCompon
     target = *match;
     return true;
 }
+
+int CUninstallDatabase::CountCandidatePrinters() const {
+    int n = 0;
+    for (const InstalledPrinter& p : printers)
+        if (!p.bForeign && !p.bRemoved && p.bOffered) ++n;
+    return n;
+}

@@ -70,6 +70,9 @@ public:
     // Computes keep, plan, the printer counts and bKeepGuise for the current bKeep
     // marks; clears bKeep of the aliases of printers that go.
     bool BuildPlan();
+    // Printers that can still be offered for removal: neither foreign nor removed, and
+    // passing the command-line filter.
+    int CountCandidatePrinters() const;
     // The family-wide removal for the case that no printer of the family stays: the
     // Guise profile, the scripts themselves and the maker's registry keys.
     void AddFamilyRemoval(CComponentProfile& target) const;

@@ -35,8 +35,6 @@ TEST(Flavour0M, EveryNameCarriesTheSuffix) {
         {"PSD class", flavour::kPsdClass, "QPSD0M"},
         {"PSMC class", flavour::kPsmcClass, "VLMPSMCClass0M"},
         {"spooler wrapper", flavour::kSpoolWrapper, "VSPOOL0M"},
-        {"build date", flavour::kBuildDate, "Mar 27 2012"},
-        {"build time", flavour::kBuildTime, "10:18:52"},
     };
     for (const auto& r : rows) EXPECT_EQ(r.expected, r.name) << r.what;
     EXPECT_EQ(32, flavour::kBuildBits);

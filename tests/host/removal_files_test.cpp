@@ -49,9 +49,9 @@ struct FileStepRun {
         };
         for (const auto& row : table) {
             if (row.ntOnly && !os.IsNT()) continue;
-            CFileSpec spec;
-            spec.Resolve(row.code);
-            row.list->PushBack(spec.MakeDirPath());
+            CFileSpec fileSpec;
+            fileSpec.Resolve(row.code);
+            row.list->PushBack(fileSpec.MakeDirPath());
             row.list->Sort();
             row.list->Unique();
         }

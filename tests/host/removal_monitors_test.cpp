@@ -85,6 +85,22 @@ TEST_F(MonitorStep, MonitorInUseGoesOnceItsPortIsFree) {
     EXPECT_FALSE(KeyExists(Key()));
 }
 
+// A monitor the spooler keeps keeps its library too: the file step gets its name to
+// keep; a monitor that went adds nothing.
+TEST_F(MonitorStep, TheLibraryOfAMonitorInUseIsKeptForTheFileStep) {
+    for (bool inUse : {true, false}) {
+        SCOPED_TRACE(inUse);
+        UseVersion("10");
+        if (inUse) fixtures::AddTestPrinter(M(), "Other Laser", "Other Driver", "foreign").port = "VPORT1:";
+        vsim::AddMonitor(M(), kMonitor, "vmon.dll", {"VPORT1:"});
+        Plan().Monitors.PushBack(kMonitor);
+        context_.usedDriverFiles.PushBack("C:\\windows\\system32\\spool\\drivers\\x64\\3\\other.dll");
+        RunStep();
+        EXPECT_EQ(inUse, context_.usedDriverFiles.Contains("vmon.dll"));
+        EXPECT_EQ(inUse ? 2u : 1u, context_.usedDriverFiles.Count()) << "once for the three environments";
+    }
+}
+
 // Items that would name the Monitors key itself, another monitor's key, or a cut name
 // delete no key; on Windows 98, where a key goes with its subkeys, the empty item would
 // take every monitor with it.

@@ -55,6 +55,23 @@ TEST_F(ProcessorStep, UnswitchablePrinterKeepsTheProcessor) {
     EXPECT_TRUE(KeyExists(vsim::PrintProcessorKeyPath(Native(), kProcessor)));
 }
 
+// A processor that stays (a printer on it could not be switched) keeps its library for
+// the file step; one that went adds nothing.
+TEST_F(ProcessorStep, TheLibraryOfAProcessorThatStaysIsKeptForTheFileStep) {
+    OnProcessor("A Laser", "foreign").priority = 0;  // the spooler will not switch it
+    RunStep();
+    ASSERT_TRUE(Installed(Native()));
+    EXPECT_TRUE(context_.usedDriverFiles.Contains("vproc.dll"));
+    EXPECT_EQ(1u, context_.usedDriverFiles.Count());
+
+    UseVersion("10");
+    Install();
+    OnProcessor("B Laser", "foreign");
+    RunStep();
+    ASSERT_FALSE(Installed(Native()));
+    EXPECT_EQ(0u, context_.usedDriverFiles.Count());
+}
+
 // Every printer on the processor, a foreign one too, goes to WinPrint with RAW; printers
 // on other processors are not touched; then the processor goes.
 TEST_F(ProcessorStep, PrintersAreSwitchedAndTheProcessorGoes) {

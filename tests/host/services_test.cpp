@@ -56,15 +56,15 @@ protected:
 // A stop and a start take the spooler's time on the virtual clock; until then a start
 // is refused as already running and controls are refused, and the spooler does not answer.
 TEST_F(SimServices, TheSpoolerStopsAndStartsOverTime) {
-    const vsim::Service& spec = *M().services.Find("Spooler");
-    ASSERT_GT(spec.stopTimeMs, 0u);
-    ASSERT_GT(spec.startTimeMs, 0u);
+    const vsim::Service& described = *M().services.Find("Spooler");
+    ASSERT_GT(described.stopTimeMs, 0u);
+    ASSERT_GT(described.startTimeMs, 0u);
     SC_HANDLE spooler = Service("Spooler", SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
     SERVICE_STATUS status = {};
     ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status)) << GetLastError();
     EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), status.dwCurrentState);
     EXPECT_EQ(0u, status.dwControlsAccepted);
-    EXPECT_EQ(spec.stopTimeMs, status.dwWaitHint);
+    EXPECT_EQ(described.stopTimeMs, status.dwWaitHint);
     EXPECT_NE(0u, status.dwCheckPoint);
     DWORD needed = 0, returned = 0;
     EXPECT_FALSE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
@@ -90,7 +90,7 @@ TEST_F(SimServices, TheSpoolerStopsAndStartsOverTime) {
         }
     };
     refusedWhilePending(SERVICE_STOP_PENDING);
-    Sleep(spec.stopTimeMs - 100);
+    Sleep(described.stopTimeMs - 100);
     EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), Queried(spooler));
     Sleep(100);
     EXPECT_EQ(DWORD(SERVICE_STOPPED), Queried(spooler));
@@ -101,7 +101,7 @@ TEST_F(SimServices, TheSpoolerStopsAndStartsOverTime) {
     EXPECT_FALSE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
     EXPECT_EQ(DWORD(RPC_S_SERVER_UNAVAILABLE), GetLastError());
     refusedWhilePending(SERVICE_START_PENDING);
-    Sleep(spec.startTimeMs);
+    Sleep(described.startTimeMs);
     EXPECT_EQ(DWORD(SERVICE_RUNNING), Queried(spooler));
     EXPECT_TRUE(EnumPrintersA(6, nullptr, 4, nullptr, 0, &needed, &returned));
     SetLastError(0);

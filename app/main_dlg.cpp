@@ -1,0 +1,242 @@
+#include "app/main_dlg.h"
+
+#include "app/about_dlg.h"
+#include "app/companion.h"
+#include "core/globals.h"
+#include "core/spooler.h"
+#include "printers/inventory.h"
+#include "removal/completion.h"
+#include "resources/resource.h"
+#include "ui/winutil.h"
+
+CMainDlg::CMainDlg(const RemovalSteps& steps) : m_remove(steps) {}
+
+CMainDlg::~CMainDlg() {}
+
+INT_PTR CMainDlg::DoModal(HINSTANCE hInstance) {
+    return RunModal(hInstance, "IDD_MAIN_NOBMP", nullptr);
+}
+
+INT_PTR CMainDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        OnInitDialog(hDlg);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDCANCEL:
+        case IDC_EXIT:
+            EndWizard();
+            return TRUE;
+        case IDC_UNINSTALL:
+            OnUninstall();
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    case WM_SYSCOMMAND:
+        if (wParam != IDM_ABOUT) return FALSE;
+        {
+            CAboutDlg about;
+            about.DoModal(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE)), hDlg);
+        }
+        return TRUE;
+    case UM_ENABLE_UNINSTALL:
+        EnableControl(IDC_UNINSTALL, wParam == 1);
+        return TRUE;
+    case UM_START_REMOVAL:
+        BeginRemoval();
+        return TRUE;
+    case UM_REMOVAL_DONE:
+        OnRemovalDone();
+        return TRUE;
+    case UM_QUERY_NO_SCANNER:
+        SetWindowLongPtrA(hDlg, DWLP_MSGRESULT, m_database.bUninstallScanner ? FALSE : TRUE);
+        return TRUE;
+    case UM_QUERY_NO_FAX:
+        SetWindowLongPtrA(hDlg, DWLP_MSGRESULT, m_database.bUninstallFax ? FALSE : TRUE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CMainDlg::EnableControl(int nId, bool bEnable) { EnableWindow(GetDlgItem(Window(), nId), bEnable ? TRUE : FALSE); }
+
+void CMainDlg::ShowPage(CBaseDlg& page, bool bShow) {
+    if (page.Window()) ShowWindow(page.Window(), bShow ? SW_SHOW : SW_HIDE);
+}
+
+void CMainDlg::OnInitDialog(HWND hDlg) {
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE));
+    m_strings.SetModule(module);
+    HWND placeholder = GetDlgItem(hDlg, IDC_PAGE_AREA);
+    ShowWindow(placeholder, SW_HIDE);
+
+    if (HMENU system = GetSystemMenu(hDlg, FALSE)) {
+        EnableMenuItem(system, SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+        EnableMenuItem(system, SC_SIZE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+        AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(system, MF_STRING, IDM_ABOUT, m_strings.Get(IDS_ABOUT_MENU));
+    }
+
+    m_strings.SetTitle(hDlg, IDS_CAPTION);
+    m_strings.SetItemText(hDlg, IDC_UNINSTALL, IDS_BTN_UNINSTALL);
+    m_strings.SetItemText(hDlg, IDC_EXIT, IDS_BTN_EXIT);
+
+    if (module) {
+        if (HWND page = m_select.Create(module, hDlg)) PlacePage(page, placeholder, hDlg);
+        if (HWND page = m_remove.Create(module, hDlg)) PlacePage(page, placeholder, hDlg);
+    }
+
+    SetDialogIcon(hDlg, IDI_PROGRAM, ICON_BIG);
+    CenterWindow(hDlg, nullptr);
+    ShowWindow(hDlg, SW_HIDE);
+    StartWizard();
+}
+
+void CMainDlg::StartWizard() {
+    HWND hDlg = Window();
+    EnableControl(IDC_UNINSTALL, false);
+    EnableControl(IDC_EXIT, false);
+    m_loading.SetDatabase(&m_database);
+    m_select.SetDatabase(&m_database);
+    m_remove.SetDatabase(&m_database);
+
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE));
+    if (m_loading.DoModal(module, hDlg) != 1) {
+        EndWizard();
+        return;
+    }
+
+    const CSwitchList& switches = m_loading.Switches();
+    bool filter = switches.HasSwitch("MFG") || switches.HasSwitch("UNGUISE") || switches.HasSwitch("PRN");
+    if (filter)
+        for (InstalledPrinter& p : m_database.printers) p.bKeep = TRUE;
+    CheckCompanions();
+
+    if (filter && switches.HasSwitch("NOPICK")) {
+        // Unattended: the printers that pass the filter go, without the selection page.
+        ChooseFilteredPrinters();
+        ShowPage(m_select, false);
+        ShowPage(m_remove, true);
+        ShowWindow(hDlg, SW_SHOW);
+        BeginRemoval();
+        return;
+    }
+    if (!m_database.bOfferSelection) {
+        // A script's NOPICK: the removal starts right after loading.
+        ShowPage(m_select, false);
+        ShowPage(m_remove, true);
+        ShowWindow(hDlg, SW_SHOW);
+        BeginRemoval();
+        return;
+    }
+    ShowSelection();
+}
+
+void CMainDlg::ShowSelection() {
+    ShowPage(m_remove, false);
+    ShowPage(m_select, true);
+    ShowWindow(Window(), SW_SHOW);
+    m_select.FillPrinterList();
+    // With printers listed, the page enables Uninstall as soon as one is selected.
+    EnableControl(IDC_UNINSTALL, nListedPrinters == 0);
+    EnableControl(IDC_EXIT, true);
+}
+
+void CMainDlg::ChooseFilteredPrinters() {
+    // The records the selection page would list, all of them selected.
+    int chosen = 0;
+    for (InstalledPrinter& p : m_database.printers) {
+        if (p.bForeign || p.bRemoved || !p.bOffered || !IsPrinterOfSelectedModel(p.szPrinterName, g_ModelVariant))
+            continue;
+        p.bKeep = FALSE;
+        ++chosen;
+    }
+    // As a fill followed by a collection of every row would leave it.
+    nListedPrinters += chosen;
+    if (chosen) nListedPrinters /= chosen;
+}
+
+void CMainDlg::CheckCompanions() {
+    bool fax = m_database.bUninstallFax && m_database.szFaxProductCode[0];
+    bool scanner = m_database.bUninstallScanner && m_database.szScannerProductCode[0];
+    bool found = false;
+    CRegKey key;
+    if (fax && OpenCompanionKey(m_database.szFaxProductCode, key)) found = true;
+    key.Reset();
+    if (scanner && OpenCompanionKey(m_database.szScannerProductCode, key)) found = true;
+    key.Reset();
+    if ((m_database.bUninstallFax || m_database.bUninstallScanner) && !found) {
+        m_database.bUninstallFax = FALSE;
+        m_database.bUninstallScanner = FALSE;
+    }
+    // There is no fax uninstaller to start, and with a fax uninstall asked for the
+    // scanner's is not started either: no companion follows the removal, so its end
+    // message and restart question must not wait for one.
+    if (m_database.bUninstallFax) {
+        m_database.bUninstallFax = FALSE;
+        m_database.bUninstallScanner = FALSE;
+    }
+}
+
+void CMainDlg::BeginRemoval() {
+    ShowPage(m_select, false);
+    ShowPage(m_remove, true);
+    if (HMENU system = GetSystemMenu(Window(), FALSE)) EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    EnableControl(IDC_EXIT, false);
+    m_remove.StartRemoval();
+}
+
+void CMainDlg::OnUninstall() {
+    if (m_select.IsShown()) m_select.CollectSelection();
+    BeginRemoval();
+}
+
+void CMainDlg::OnRemovalDone() {
+    m_strings.SetItemText(Window(), IDC_EXIT, IDS_BTN_CLOSE);
+    if (m_database.CountCandidatePrinters() > 0 && !m_database.bRestartNeeded) {
+        ShowPage(m_remove, false);
+        ShowPage(m_select, true);
+        m_select.FillPrinterList();
+    } else {
+        ShowPage(m_select, false);
+        ShowPage(m_remove, true);
+    }
+    EnableControl(IDC_EXIT, true);
+    if (m_database.bUninstallFax) {
+        EndWizard();
+        m_database.bUninstallScanner = FALSE;
+    }
+    if (m_database.bUninstallScanner && !UninstallScannerDriver() && m_database.bWin9x && m_database.bRestartNeeded)
+        AskRestart();
+}
+
+void CMainDlg::AskRestart() {
+    const char* text = m_strings.Get(IDS_RESTART_QUESTION);
+    const char* caption = m_strings.Get(IDS_CAPTION);
+    if (MessageBoxA(Window(), text, caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) return;
+    switch (m_osVersion.GetVersion()) {
+    case OSVER_WIN95:
+    case OSVER_WIN98:
+    case OSVER_WINME:
+        ExitWindowsEx(EWX_REBOOT, 0);
+        break;
+    default:
+        RebootWithPrivilege();
+        break;
+    }
+}
+
+bool CMainDlg::UninstallScannerDriver() { return ::UninstallScannerDriver(Window(), m_strings, m_database); }
+
+void CMainDlg::EndWizard() {
+    // Between the removal's spooler stop and its start the machine cannot print; a
+    // program that ends there starts the spooler itself.
+    if (g_bRemovalStoppedSpooler) {
+        if (StartSpooler()) g_bRemovalStoppedSpooler = 0;
+    }
+    EndDialog(Window(), 1);
+}

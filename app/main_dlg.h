@@ -1,0 +1,71 @@
+// The main wizard window, the program's one top-level window and its application
+// object: it runs the loading dialog, then shows the selection page or starts the
+// removal at once, follows the pages' messages, opens the About box from the system
+// menu, and after the removal hands over to a companion driver's own uninstaller.
+#pragma once
+
+#include "app/loadingdlg.h"
+#include "core/version.h"
+#include "platform/win.h"
+#include "printers/select_dlg.h"
+#include "removal/remove_dlg.h"
+#include "scripts/database.h"
+#include "ui/basedlg.h"
+#include "ui/stringloader.h"
+
+// Answered by the main window (nothing in the program sends them): whether no scanner
+// uninstall, and no fax uninstall, is asked for.
+constexpr UINT UM_QUERY_NO_SCANNER = WM_USER + 107;
+constexpr UINT UM_QUERY_NO_FAX = WM_USER + 108;
+
+class CMainDlg : public CBaseDlg {
+public:
+    // The removal page works through the steps table; the program uses the default one.
+    explicit CMainDlg(const RemovalSteps& steps = DefaultRemovalSteps());
+    ~CMainDlg() override;
+
+    INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+    // Runs the main window (template "IDD_MAIN_NOBMP", no owner) modally; its result (1),
+    // or -1 when it cannot be created.
+    INT_PTR DoModal(HINSTANCE hInstance);
+
+    // Starts the companion scanner driver's registered uninstaller, owned by the main
+    // window; true when it was started.
+    bool UninstallScannerDriver();
+
+    CUninstallDatabase& Database() { return m_database; }
+    CLoadingDlg& Loading() { return m_loading; }
+    CSelectDlg& SelectPage() { return m_select; }
+    CRemoveDlg& RemovePage() { return m_remove; }
+
+private:
+    void OnInitDialog(HWND hDlg);
+    void StartWizard();
+    void OnUninstall();
+    void OnRemovalDone();
+    // Companion uninstalls that have no registration, or that never start, are dropped.
+    void CheckCompanions();
+    // The selection page on the shown main window, filled; the Uninstall button enabled
+    // at once when nothing is listed.
+    void ShowSelection();
+    // The removal page instead of the selection page, Exit and Close disabled, the
+    // removal started.
+    void BeginRemoval();
+    // The printers that pass the command-line filter, chosen for removal without the
+    // selection page.
+    void ChooseFilteredPrinters();
+    void AskRestart();
+    // Ends the main window with 1; a removal that stopped the spooler and has not yet
+    // started it again gets it started first.
+    void EndWizard();
+    void ShowPage(CBaseDlg& page, bool bShow);
+    void EnableControl(int nId, bool bEnable);
+
+    CUninstallDatabase m_database;
+    CLoadingDlg m_loading;
+    CSelectDlg m_select;
+    CRemoveDlg m_remove;
+    CStringLoader m_strings;
+    COSVersion m_osVersion;
+};

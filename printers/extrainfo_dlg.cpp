@@ -1,0 +1,250 @@
+#include "printers/extrainfo_dlg.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/dirresolver.h"
+#include "core/text.h"
+#include "resources/resource.h"
+#include "scripts/database.h"
+#include "ui/winutil.h"
+
+namespace {
+
+constexpr int kColumnWidth = 200;
+constexpr int kMaxCells = 4;
+constexpr const char kEmptyRow[] = "(empty)";
+
+// What a category shows: the list, its column headers, and at how many of an entry's
+// first commas the entry is cut into cells.
+struct CategoryInfo {
+    int nList;
+    const char* columns[kMaxCells + 1];
+    int nCuts;
+};
+
+// By category 1 to 11; the directory category has fixed rows.
+const CategoryInfo kCategories[] = {
+    {LIST_DELETE_INI, {"file", "section", "entry", nullptr}, 3},
+    {LIST_DELETE_LOAD_RUN, {"Display", "File Name", nullptr}, 2},
+    {LIST_DRIVERS, {"driver", nullptr}, 0},
+    {LIST_FILES, {"file", nullptr}, 0},
+    {LIST_HOOKS, {"file", "export", nullptr}, 1},
+    {LIST_MONITORS, {"Monitor Name", nullptr}, 0},
+    {LIST_REGISTRY_KEYS, {"Base Key", "Sub Key", "Value Name", "Deltree", nullptr}, 3},
+    {LIST_PRINT_PROCESSORS, {"Print Processor Name", nullptr}, 0},
+    {LIST_SERVICES, {"NT Service Name", nullptr}, 0},
+    {LIST_SHORTCUTS, {"Program Group", "Shortcut Description", "Special Location", nullptr}, 2},
+    {LIST_UNSELF_REGISTER, {"FileName", "Function Export", nullptr}, 1},
+};
+const char* const kDirectoryColumns[] = {"Dir Variable", "Dir Location", nullptr};
+
+const struct {
+    const char* pszName;
+    int nCode;
+} kDirectories[] = {
+    {"WINDIR", DIR_WINDOWS},
+    {"SYSDIR", DIR_SYSTEM},
+    {"COLORDIR", DIR_COLOR},
+    {"PRINTPROCDIR", DIR_PRINT_PROCESSORS},
+    {"PRINTPROCDIR_W40", DIR_PRINT_PROCESSORS_2},
+    {"PRINTDRIVERDIR", DIR_PRINTER_DRIVERS},
+    {"PRINTDRIVERDIR_W40", DIR_PRINTER_DRIVERS_WIN40},
+};
+
+constexpr int kFirstButton = IDC_CAT_DELETEINI;
+constexpr int kLastButton = IDC_CAT_DIRECTORIES;
+
+// The category of a button, 0 for another control.
+int CategoryOfButton(int id) {
+    if (id >= IDC_CAT_DELETEINI && id <= IDC_CAT_UNSELFREGISTER) return id - IDC_CAT_DELETEINI + 1;
+    if (id == IDC_CAT_DIRECTORIES) return EXTRA_DIRECTORIES;
+    return 0;
+}
+
+class CWaitCursor {
+public:
+    CWaitCursor() : m_hPrevious(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+    ~CWaitCursor() { SetCursor(m_hPrevious); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    HCURSOR m_hPrevious;
+};
+
+}  // namespace
+
+CExtraInfoDlg::CExtraInfoDlg(CUninstallDatabase* pDatabase, int nSelected)
+    : m_pDatabase(pDatabase), m_nSelected(nSelected), m_hList(nullptr), m_nColumns(0), m_bProfileOnly(false),
+      m_nCategory(EXTRA_DELETE_INI) {}
+
+INT_PTR CExtraInfoDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
+    if (!m_pDatabase) return RunModal(hInstance, MAKEINTRESOURCEA(IDD_EXTRA_INFO), hOwner);
+    std::vector<BOOL> kept;
+    kept.reserve(m_pDatabase->printers.size());
+    for (const InstalledPrinter& p : m_pDatabase->printers) kept.push_back(p.bKeep);
+    INT_PTR result = RunModal(hInstance, MAKEINTRESOURCEA(IDD_EXTRA_INFO), hOwner);
+    // The plan built for the view marked the selected printers' aliases for removal; a
+    // later change of the selection must find them as the inventory and the page left them.
+    for (size_t i = 0; i < kept.size() && i < m_pDatabase->printers.size(); ++i)
+        m_pDatabase->printers[i].bKeep = kept[i];
+    return result;
+}
+
+INT_PTR CExtraInfoDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        OnInitDialog(hDlg);
+        return TRUE;
+    case WM_COMMAND:
+        OnCommand(hDlg, wParam);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CExtraInfoDlg::OnInitDialog(HWND hDlg) {
+    m_hList = GetDlgItem(hDlg, IDC_EXTRA_LIST);
+    CheckRadioButton(hDlg, kFirstButton, kLastButton, IDC_CAT_DELETEINI);
+    FillList();
+    EnableWindow(GetDlgItem(hDlg, IDC_PROFILE_ONLY), m_nSelected == 1);
+    CenterWindow(hDlg, nullptr);
+}
+
+void CExtraInfoDlg::OnCommand(HWND hDlg, WPARAM wParam) {
+    int id = LOWORD(wParam);
+    switch (id) {
+    case IDOK:
+    case IDCANCEL:
+    case IDC_EXIT:
+        EndDialog(hDlg, 1);
+        return;
+    case IDC_PROFILE_ONLY:
+        m_bProfileOnly = IsDlgButtonChecked(hDlg, IDC_PROFILE_ONLY) == BST_CHECKED && m_nSelected == 1;
+        FillList();
+        return;
+    default:
+        break;
+    }
+    int category = CategoryOfButton(id);
+    if (category && HIWORD(wParam) == BN_CLICKED) {
+        m_nCategory = category;
+        FillList();
+    }
+}
+
+const CComponentProfile& CExtraInfoDlg::ChooseSource(CComponentProfile& found, char* title, size_t size) const {
+    if (!m_bProfileOnly) {
+        std::snprintf(title, size, "Extra Info - Multiple Printers");
+        return m_pDatabase->plan;
+    }
+    const char* driver = "";
+    for (const InstalledPrinter& p : m_pDatabase->printers)
+        if (!p.bKeep) driver = p.szDriverName;
+    if (m_pDatabase->FindProfile(driver, found)) {
+        std::snprintf(title, size, "Extra Info - Printer: %s", found.szName);
+        return found;
+    }
+    if (m_pDatabase->FindManufacturerProfile(driver, found)) {
+        std::snprintf(title, size, "Extra Info - Mfg: %s", found.szName);
+        return found;
+    }
+    std::snprintf(title, size, "Extra Info - EMPTY AND UNKNOWN SETTINGS!!!");
+    return m_pDatabase->plan;
+}
+
+void CExtraInfoDlg::InsertColumns(const char* const* names) {
+    for (int i = 0; names[i]; ++i) {
+        LVCOLUMNA column = {};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = kColumnWidth;
+        column.pszText = const_cast<char*>(names[i]);
+        column.iSubItem = i;
+        if (SendMessageA(m_hList, LVM_INSERTCOLUMNA, WPARAM(i), reinterpret_cast<LPARAM>(&column)) >= 0) ++m_nColumns;
+    }
+}
+
+void CExtraInfoDlg::InsertRow(const char* const* cells, int nCells) {
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = int(SendMessageA(m_hList, LVM_GETITEMCOUNT, 0, 0));
+    item.pszText = const_cast<char*>(cells[0]);
+    int index = int(SendMessageA(m_hList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    if (index < 0) return;
+    for (int i = 1; i < nCells; ++i) {
+        LVITEMA cell = {};
+        cell.mask = LVIF_TEXT;
+        cell.iItem = index;
+        cell.iSubItem = i;
+        cell.pszText = const_cast<char*>(cells[i]);
+        SendMessageA(m_hList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&cell));
+    }
+}
+
+void CExtraInfoDlg::InsertEntries(const CComponentProfile& source) {
+    const CategoryInfo& info = kCategories[m_nCategory - 1];
+    const CTextList& list = source.List(info.nList);
+    if (list.IsEmpty()) {
+        const char* cells[] = {kEmptyRow};
+        InsertRow(cells, 1);
+        return;
+    }
+    int nColumns = 0;
+    while (info.columns[nColumns]) ++nColumns;
+    for (const std::string& entry : list) {
+        // Pieces between the cuts, unchanged; the last piece keeps any further commas.
+        std::string pieces[kMaxCells + 1];
+        int nPieces = 1;
+        size_t start = 0;
+        for (int cut = 0; cut < info.nCuts; ++cut) {
+            size_t comma = entry.find(',', start);
+            if (comma == std::string::npos) break;
+            pieces[nPieces - 1] = entry.substr(start, comma - start);
+            start = comma + 1;
+            ++nPieces;
+        }
+        pieces[nPieces - 1] = entry.substr(start);
+        const char* cells[kMaxCells + 1];
+        int nCells = nPieces < nColumns ? nPieces : nColumns;
+        for (int i = 0; i < nCells; ++i) cells[i] = pieces[i].c_str();
+        InsertRow(cells, nCells);
+    }
+}
+
+void CExtraInfoDlg::InsertDirectories() {
+    for (const auto& d : kDirectories) {
+        CFileSpec dir;
+        dir.Resolve(d.nCode);
+        const char* cells[] = {d.pszName, dir.MakeDirPath()};
+        InsertRow(cells, 2);
+    }
+}
+
+void CExtraInfoDlg::FillList() {
+    if (!m_hList || !m_pDatabase) return;
+    CWaitCursor wait;
+    while (m_nColumns > 0) {
+        if (!SendMessageA(m_hList, LVM_DELETECOLUMN, 0, 0)) break;
+        --m_nColumns;
+    }
+    m_pDatabase->BuildPlan();
+    SendMessageA(m_hList, LVM_DELETEALLITEMS, 0, 0);
+
+    CComponentProfile found;
+    char title[300];
+    const CComponentProfile& source = ChooseSource(found, title, sizeof title);
+    SetWindowTextA(Window(), title);
+
+    if (m_nCategory == EXTRA_DIRECTORIES) {
+        InsertColumns(kDirectoryColumns);
+        InsertDirectories();
+    } else {
+        InsertColumns(kCategories[m_nCategory - 1].columns);
+        InsertEntries(source);
+    }
+    for (int i = 0; i < m_nColumns; ++i)
+        SendMessageA(m_hList, LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+}

@@ -1,0 +1,318 @@
+#include "printers/select_dlg.h"
+
+#include "core/flavour.h"
+#include "core/globals.h"
+#include "core/installed_printer.h"
+#include "core/text.h"
+#include "printers/extrainfo_dlg.h"
+#include "printers/inventory.h"
+#include "resources/resource.h"
+#include "scripts/database.h"
+
+namespace {
+
+constexpr int kColumnWidth = 100;
+constexpr int kItemTextSize = 256;
+// Transparent colour of the printer pictures: magenta.
+constexpr COLORREF kMaskColour = RGB(255, 0, 255);
+constexpr int kSmallImageSize = 18;
+constexpr int kLargeImageSize = 32;
+constexpr int kImageGrowth = 10;
+// Buffer of the quality-assurance switch: any text turns the extra-information item on.
+constexpr LONG kSwitchBufferSize = 64;
+// Positions of the menu items that only the quality-assurance switch keeps: "Other
+// Details..." (9) and its separator (8). Position 10 does not exist; deleting it is
+// asked for and refused, as the menu has always been trimmed from the end.
+constexpr UINT kExtraItemPositions[] = {10, 9, 8};
+
+const UINT kColumnHeaders[SELECT_COLUMN_COUNT] = {IDS_COL_NAME,    IDS_COL_DRIVER, IDS_COL_LOCATION,
+                                                  IDS_COL_DEFAULT, IDS_COL_FAMILY, IDS_COL_ALIAS};
+
+// The hourglass while a page operation runs; the previous cursor comes back on every path.
+class CWaitCursor {
+public:
+    CWaitCursor() : m_hPrevious(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+    ~CWaitCursor() { SetCursor(m_hPrevious); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    HCURSOR m_hPrevious;
+};
+
+DWORD ViewOf(HWND hList) { return DWORD(GetWindowLongA(hList, GWL_STYLE)) & LVS_TYPEMASK; }
+
+}  // namespace
+
+int PrinterImageIndex(const InstalledPrinter& printer) {
+    int image = 0;
+    if (printer.bDefault) image |= SELECT_IMAGE_DEFAULT;
+    if (!IsEmptyText(printer.szServerName)) image |= SELECT_IMAGE_CONNECTION;
+    if (!IsEmptyText(printer.szAliasOf)) image |= SELECT_IMAGE_ALIAS;
+    return image;
+}
+
+CSelectDlg::CSelectDlg() : m_pDatabase(nullptr), m_hList(nullptr), m_hPopup(nullptr), m_bShown(false), m_nSelected(0) {}
+
+CSelectDlg::~CSelectDlg() {
+    // The list view shares the image lists (LVS_SHAREIMAGELISTS): the page destroys
+    // them, after the window that used them.
+    if (Window() && IsWindow(Window())) DestroyWindow(Window());
+}
+
+HWND CSelectDlg::Create(HINSTANCE hInstance, HWND hParent) { return CreateModeless(hInstance, "IDD_SELECT", hParent); }
+
+INT_PTR CSelectDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        OnInitDialog(hDlg);
+        return TRUE;
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->idFrom == IDC_LIST) OnNotify(header);
+        return FALSE;
+    }
+    case WM_SHOWWINDOW:
+        m_bShown = wParam != 0;
+        return FALSE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDCANCEL:
+        case IDC_EXIT:
+            EndDialog(hDlg, 1);
+            return TRUE;
+        default:
+            OnCommand(LOWORD(wParam));
+            return TRUE;
+        }
+    default:
+        return FALSE;
+    }
+}
+
+void CSelectDlg::OnInitDialog(HWND hDlg) {
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE));
+    m_strings.SetModule(module);
+    m_hList = GetDlgItem(hDlg, IDC_LIST);
+
+    for (int i = 0; i < SELECT_COLUMN_COUNT; ++i) {
+        LVCOLUMNA column = {};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = kColumnWidth;
+        column.pszText = m_strings.Get(kColumnHeaders[i]);
+        column.iSubItem = i;
+        SendMessageA(m_hList, LVM_INSERTCOLUMNA, WPARAM(i), reinterpret_cast<LPARAM>(&column));
+    }
+
+    SendMessageA(m_hList, LVM_DELETEALLITEMS, 0, 0);
+    LVITEMA placeholder = {};
+    placeholder.mask = LVIF_TEXT | LVIF_PARAM;
+    placeholder.pszText = m_strings.Get(IDS_LOADING_ITEM);
+    placeholder.lParam = 0;
+    SendMessageA(m_hList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&placeholder));
+
+    m_smallImages.Reset(ImageList_LoadImageA(module, MAKEINTRESOURCEA(IDB_PRINTERS_SMALL), kSmallImageSize,
+                                             kImageGrowth, kMaskColour, IMAGE_BITMAP, 0));
+    m_largeImages.Reset(ImageList_LoadImageA(module, MAKEINTRESOURCEA(IDB_PRINTERS_LARGE), kLargeImageSize,
+                                             kImageGrowth, kMaskColour, IMAGE_BITMAP, 0));
+    // The page keeps the image lists; without the shared style the control would
+    // destroy them as well.
+    LONG style = GetWindowLongA(m_hList, GWL_STYLE);
+    SetWindowLongA(m_hList, GWL_STYLE, style | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS);
+    SendMessageA(m_hList, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_smallImages.Get()));
+    SendMessageA(m_hList, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(m_largeImages.Get()));
+
+    m_strings.SetItemText(hDlg, IDC_SELECT_MSG, IDS_SELECT_MSG);
+    m_strings.SetItemText(hDlg, IDC_SELECT_WARNING, IDS_SELECT_WARNING);
+}
+
+void CSelectDlg::SetCell(int nItem, int nSubItem, const char* pszText) {
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = nItem;
+    item.iSubItem = nSubItem;
+    item.pszText = const_cast<char*>(pszText);
+    SendMessageA(m_hList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void CSelectDlg::InsertPrinter(int nPosition, const InstalledPrinter& printer) {
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = nPosition;
+    item.pszText = const_cast<char*>(printer.szPrinterName);
+    item.iImage = PrinterImageIndex(printer);
+    item.lParam = nPosition;
+    int index = int(SendMessageA(m_hList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    if (index < 0) return;
+    const char* yes = m_strings.Get(IDS_YES);
+    const char* no = m_strings.Get(IDS_NO);
+    SetCell(index, SELECT_COL_DRIVER, printer.szDriverName);
+    SetCell(index, SELECT_COL_LOCATION,
+            IsEmptyText(printer.szServerName) ? m_strings.Get(IDS_LOCAL) : printer.szServerName);
+    SetCell(index, SELECT_COL_DEFAULT, printer.bDefault ? yes : no);
+    SetCell(index, SELECT_COL_FAMILY, printer.bFamilyDriver ? yes : no);
+    SetCell(index, SELECT_COL_ALIAS,
+            IsEmptyText(printer.szAliasOf) ? m_strings.Get(IDS_NOT_APPLICABLE) : printer.szAliasOf);
+}
+
+void CSelectDlg::FillPrinterList() {
+    if (!m_hList || !m_pDatabase) return;
+    CWaitCursor wait;
+    if (ViewOf(m_hList) != LVS_REPORT) SetView(LVS_REPORT);
+    SendMessageA(m_hList, LVM_DELETEALLITEMS, 0, 0);
+    if (m_pDatabase->CountCandidatePrinters() == 0) return;
+
+    const InstalledPrinterList& printers = m_pDatabase->printers;
+    for (size_t i = 0; i < printers.size(); ++i) {
+        const InstalledPrinter& p = printers[i];
+        if (p.bForeign || p.bRemoved || !p.bOffered || !IsPrinterOfSelectedModel(p.szPrinterName, g_ModelVariant))
+            continue;
+        ++nListedPrinters;
+        InsertPrinter(int(i), p);
+    }
+    for (int i = 0; i < SELECT_COLUMN_COUNT; ++i)
+        SendMessageA(m_hList, LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+    SetView(LVS_LIST);
+
+    SetFocus(m_hList);
+    LVITEMA state = {};
+    state.stateMask = LVIS_FOCUSED;
+    state.state = LVIS_FOCUSED;
+    SendMessageA(m_hList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    NotifySelection(false);
+}
+
+void CSelectDlg::CollectSelection() {
+    m_nSelected = 0;
+    if (!m_hList || !m_pDatabase) return;
+    InstalledPrinterList& printers = m_pDatabase->printers;
+    int count = int(SendMessageA(m_hList, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[kItemTextSize + 1] = "";
+        LVITEMA item = {};
+        item.iSubItem = 0;
+        item.pszText = text;
+        item.cchTextMax = kItemTextSize;
+        SendMessageA(m_hList, LVM_GETITEMTEXTA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+        bool selected = (SendMessageA(m_hList, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+        for (InstalledPrinter& p : printers) {
+            if (!EqualsNoCase(p.szPrinterName, text)) continue;
+            p.bKeep = selected ? FALSE : TRUE;
+            if (selected) ++m_nSelected;
+            break;
+        }
+    }
+    if (m_nSelected) nListedPrinters /= m_nSelected;
+}
+
+void CSelectDlg::NotifySelection(bool bAny) { SendMessageA(GetParent(Window()), UM_ENABLE_UNINSTALL, bAny ? 1 : 0, 0); }
+
+void CSelectDlg::OnNotify(const NMHDR* pHeader) {
+    if (pHeader->code == UINT(LVN_ITEMCHANGED))
+        NotifySelection(SendMessageA(m_hList, LVM_GETSELECTEDCOUNT, 0, 0) != 0);
+    else if (pHeader->code == UINT(NM_RCLICK))
+        ShowMenu();
+}
+
+void CSelectDlg::PrepareMenu() {
+    if (!m_menu) {
+        HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(Window(), GWLP_HINSTANCE));
+        m_menu.Reset(LoadMenuA(module, MAKEINTRESOURCEA(IDM_PRINTER_MENU)));
+        m_hPopup = m_menu ? GetSubMenu(m_menu.Get(), 0) : nullptr;
+        if (!m_hPopup) return;
+        char value[kSwitchBufferSize] = "";
+        LONG size = kSwitchBufferSize;
+        LONG result = RegQueryValueA(HKEY_CURRENT_USER, flavour::kSettingsKey, value, &size);
+        // The registry does not promise a terminated text: the last byte is cut off.
+        value[kSwitchBufferSize - 1] = '\0';
+        if (result != ERROR_SUCCESS || IsEmptyText(value))
+            for (UINT position : kExtraItemPositions) DeleteMenu(m_hPopup, position, MF_BYPOSITION);
+    }
+    if (!m_hPopup) return;
+    static const struct {
+        UINT nCommand;
+        DWORD dwView;
+    } kViews[] = {{IDM_VIEW_LARGE, LVS_ICON}, {IDM_VIEW_SMALL, LVS_SMALLICON}, {IDM_VIEW_LIST, LVS_LIST},
+                  {IDM_VIEW_DETAILS, LVS_REPORT}};
+    DWORD view = ViewOf(m_hList);
+    for (const auto& v : kViews)
+        CheckMenuItem(m_hPopup, v.nCommand, MF_BYCOMMAND | (v.dwView == view ? MF_CHECKED : MF_UNCHECKED));
+    UINT enable = SendMessageA(m_hList, LVM_GETSELECTEDCOUNT, 0, 0) ? MF_ENABLED : (MF_GRAYED | MF_DISABLED);
+    EnableMenuItem(m_hPopup, IDM_REMOVE_PRINTERS, MF_BYCOMMAND | enable);
+    EnableMenuItem(m_hPopup, IDM_OTHER_DETAILS, MF_BYCOMMAND | enable);
+    SetMenuDefaultItem(m_hPopup, IDM_REMOVE_PRINTERS, FALSE);
+}
+
+void CSelectDlg::ShowMenu() {
+    PrepareMenu();
+    if (!m_hPopup) return;
+    DWORD pos = GetMessagePos();
+    int x = short(LOWORD(pos));
+    int y = short(HIWORD(pos));
+    TrackPopupMenu(m_hPopup, TPM_RIGHTBUTTON, x, y, 0, Window(), nullptr);
+}
+
+void CSelectDlg::SetView(DWORD dwView) {
+    LONG style = GetWindowLongA(m_hList, GWL_STYLE);
+    if (DWORD(style & LVS_TYPEMASK) == dwView) return;
+    SetWindowLongA(m_hList, GWL_STYLE, LONG((DWORD(style) & ~DWORD(LVS_TYPEMASK)) | dwView));
+}
+
+void CSelectDlg::SelectAll() {
+    int count = int(SendMessageA(m_hList, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        LVITEMA state = {};
+        state.stateMask = LVIS_SELECTED;
+        state.state = LVIS_SELECTED;
+        SendMessageA(m_hList, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&state));
+    }
+}
+
+void CSelectDlg::OpenExtraInfo() {
+    CollectSelection();
+    CExtraInfoDlg dialog(m_pDatabase, m_nSelected);
+    dialog.DoModal(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(Window(), GWLP_HINSTANCE)), Window());
+}
+
+void CSelectDlg::OnCommand(UINT nId) {
+    switch (nId) {
+    case IDM_VIEW_LARGE: {
+        CWaitCursor wait;
+        SetView(LVS_ICON);
+        break;
+    }
+    case IDM_VIEW_SMALL: {
+        CWaitCursor wait;
+        SetView(LVS_SMALLICON);
+        break;
+    }
+    case IDM_VIEW_LIST: {
+        CWaitCursor wait;
+        SetView(LVS_LIST);
+        break;
+    }
+    case IDM_VIEW_DETAILS: {
+        CWaitCursor wait;
+        SetView(LVS_REPORT);
+        break;
+    }
+    case IDM_REMOVE_PRINTERS: {
+        CWaitCursor wait;
+        CollectSelection();
+        PostMessageA(GetParent(Window()), UM_START_REMOVAL, 0, 0);
+        break;
+    }
+    case IDM_SELECT_ALL: {
+        CWaitCursor wait;
+        SelectAll();
+        break;
+    }
+    case IDM_OTHER_DETAILS:
+        OpenExtraInfo();
+        break;
+    default:
+        break;
+    }
+}
