@@ -17,8 +17,7 @@
 #                  the spooler restarted, the RunOnce entry gone
 #   e2e            both programs on the scenarios of tests/e2e under Wine, each in a fresh
 #                  prefix: a fixture installer sets the machine up, a dialog driver plays
-#                  the user, then the machine and the message boxes are compared (not run
-#                  by default)
+#                  the user, then the machine and the message boxes are compared
 #   pe             file formats, imports and exports, version records of the programs
 #   asan           the host tests built with AddressSanitizer and UBSan (preset host-asan,
 #                  built here when needed): no access outside a buffer, no leak
@@ -44,7 +43,7 @@ results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
 
 suites=("$@")
-((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs pe asan fuzz)
+((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs e2e pe asan fuzz)
 
 total_passed=0
 total_failed=0
