@@ -15,6 +15,9 @@
 #   vspool-native  VSPOOL0M.dll in a 32-bit prefix: nothing is mapped
 #   programs       VUINST0N.exe and VUINST0M.exe RestartSpooler under Wine: exit 0,
 #                  the spooler restarted, the RunOnce entry gone
+#   e2e            both programs on the scenarios of tests/e2e under Wine, each in a fresh
+#                  prefix: a fixture installer sets the machine up, a dialog driver plays
+#                  the user, then the machine and the message boxes are compared
 #   pe             file formats, imports and exports, version records of the programs
 #   asan           the host tests built with AddressSanitizer and UBSan (preset host-asan,
 #                  built here when needed): no access outside a buffer, no leak
@@ -40,7 +43,7 @@ results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
 
 suites=("$@")
-((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs pe asan fuzz)
+((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs e2e pe asan fuzz)
 
 total_passed=0
 total_failed=0
@@ -149,6 +152,63 @@ run_programs() {
         if ((status == 0)); then passed=$((passed + 1)); else failed=$((failed + 1)); fi
     done
     record programs "$passed" "$failed"
+}
+
+# Each scenario of tests/e2e with each program, in fresh prefixes, several at a time
+# (VUINST_E2E_JOBS, 4); a failure shows the scenario's first difference. A scenario
+# that names other builds only is skipped for this one.
+e2e_one() {
+    local program=$1 driver=$2 installer=$3 scenario=$4 log=$5 status=0
+    # The expected texts are Chinese: the programs run in a Chinese locale.
+    tools/wine-test.sh --gui --quiet --lang zh_CN.UTF-8 --timeout 300 "$driver" \
+        "Z:${program//\//\\}" "Z:${installer//\//\\}" "Z:${root//\//\\}\\${scenario//\//\\}" \
+        >"$log.out" 2>&1 || status=$?
+    tr -d '\r' <"$log.out" >"$log" && rm -f "$log.out"
+    echo "$status" >"$log.rc"
+}
+
+run_e2e() {
+    banner "e2e: the programs on the scenarios of tests/e2e"
+    local passed=0 failed=0 skipped=0 scenario dir program driver installer status log name
+    local runs=() running=0 limit=${VUINST_E2E_JOBS:-4}
+    for scenario in tests/e2e/*.ini; do
+        for dir in "$win64_dir" "$win32_dir"; do
+            if [[ $dir == "$win64_dir" ]]; then
+                program=$dir/VUINST0N.exe installer=$win64_dir/tests/e2e_install0N.exe
+            else
+                program=$dir/VUINST0M.exe installer=$win64_dir/tests/e2e_install0M.exe
+            fi
+            driver=$dir/tests/e2e_driver.exe
+            name="$(basename "$scenario" .ini) ($(basename "$program"))"
+            log=$results/e2e-$(basename "$scenario" .ini)-$(basename "$program" .exe).log
+            rm -f "$log" "$log.rc"
+            runs+=("$name|$log")
+            if [[ ! -f $program || ! -f $driver || ! -f $installer ]]; then
+                echo "missing: $program, $driver or $installer" >"$log"
+                echo 1 >"$log.rc"
+                continue
+            fi
+            if ((running >= limit)); then wait -n || true; running=$((running - 1)); fi
+            e2e_one "$program" "$driver" "$installer" "$scenario" "$log" &
+            running=$((running + 1))
+        done
+    done
+    wait || true
+    local run
+    for run in "${runs[@]}"; do
+        name=${run%%|*} log=${run#*|}
+        status=$(cat "$log.rc" 2>/dev/null || echo 1)
+        rm -f "$log.rc"
+        case $status in
+            0) passed=$((passed + 1)); echo "ok       $name" ;;
+            77) skipped=$((skipped + 1)); echo "skipped  $name (not for this build)" ;;
+            *)
+                failed=$((failed + 1))
+                echo "FAILED   $name (exit code $status): $(grep -m 1 -e 'FAILED' -e 'missing' "$log" || echo 'no report')"
+                sed 's/^/         /' "$log" ;;
+        esac
+    done
+    record e2e "$passed" "$failed" "$skipped"
 }
 
 # --- file format checks -----------------------------------------------------
@@ -284,6 +344,7 @@ for suite in "${suites[@]}"; do
         vspool) run_vspool wow64 ;;
         vspool-native) run_vspool win32 ;;
         programs) run_programs ;;
+        e2e) run_e2e ;;
         pe) run_pe ;;
         asan) run_asan ;;
         fuzz) run_fuzz ;;

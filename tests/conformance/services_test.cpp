@@ -142,8 +142,14 @@ TEST_F(ServicesTest, SpoolerStopAndStartAreSeenInTheStatus) {
 
     SERVICE_STATUS status = {};
     ASSERT_TRUE(ControlService(service_, SERVICE_CONTROL_STOP, &status)) << GetLastError();
-    // Wine agrees here; its spooler then stops within a few milliseconds.
-    EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), status.dwCurrentState);
+    // The status is the service's latest: the simulated spooler is still stopping. Wine's
+    // spooler stops within a few milliseconds, so on a loaded machine its answer may
+    // already be the stopped state.
+    if (RunningOnHost())
+        EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), status.dwCurrentState);
+    else
+        EXPECT_TRUE(status.dwCurrentState == SERVICE_STOP_PENDING || status.dwCurrentState == SERVICE_STOPPED)
+            << status.dwCurrentState;
     EXPECT_EQ(0u, status.dwControlsAccepted & SERVICE_ACCEPT_STOP);
     bool restarted = false;
     if (Queried(service_) == SERVICE_STOP_PENDING) {

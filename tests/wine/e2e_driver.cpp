@@ -1,0 +1,399 @@
+// Dialog driver of the end-to-end runs: plays the user of one program on one
+// scenario and reports the first difference from what the scenario expects.
+//
+//   e2e_driver.exe PROGRAM.exe INSTALLER.exe SCENARIO.ini
+//
+// It runs "INSTALLER install", copies the program (and VSPOOL0M.dll beside it) to
+// C:\e2e, holds the scenario's files open, starts the program, selects printers on
+// its selection page, presses Uninstall, answers every message box by its text and
+// records it, waits for the program's end within a time limit, compares the boxes
+// and the exit code, and finally runs "INSTALLER check".
+//
+// Sections used (fields separated by "|"):
+//   [scenario]  builds|0N 0M      the builds the scenario is for (default both)
+//               win98|1           the 32-bit program runs with Wine's version set to
+//                                 Windows 98 for it
+//               limit|SECONDS     time limit of the program's run (default 120)
+//   [hold]      PLACE|NAME        a file held open, without shared deletion, during the run
+//   [select]    all | NAME        printers to select; without the section nothing is
+//                                 selected and Uninstall is not pressed
+//   [answers]   TEXT|yes|no|ok    the button for a message box whose text contains TEXT
+//                                 (default: OK, or No where there is no OK)
+//   [expect]    message|TEXT      the message boxes, in order, by their whole text
+//               exit|CODE         the program's exit code
+// Exit codes: 0 as expected, 1 a difference, 2 bad arguments, 77 not for this build.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_scenario.h"
+
+namespace {
+
+using e2e::Fields;
+
+const char kProgramDir[] = "C:\\e2e";
+const char kMainClass[] = "VLMUninstallWindowClass__";
+const int kUninstallButton = 1080;
+const int kPrinterList = 1020;
+const int kBoxText = 0xFFFF;  // the static that holds a message box's text
+
+std::string Place(const std::string& place) {
+    char dir[MAX_PATH] = {};
+    if (place == "system") GetSystemDirectoryA(dir, MAX_PATH);
+    else if (place == "windows") GetWindowsDirectoryA(dir, MAX_PATH);
+    else if (place == "program") return kProgramDir;
+    else return place;
+    return dir;
+}
+
+std::string WindowText(HWND hwnd) {
+    wchar_t text[2048] = {};
+    GetWindowTextW(hwnd, text, 2048);
+    return e2e::Utf8(text);
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("") : std::string(1, c);
+    return out;
+}
+
+// Runs a helper program to its end; its exit code, or -1.
+int RunAndWait(const std::string& command, DWORD milliseconds) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string line = command;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(pi.hProcess, milliseconds) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
+struct TopWindows {
+    DWORD pid;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectTop(HWND hwnd, LPARAM param) {
+    auto* top = reinterpret_cast<TopWindows*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == top->pid) top->windows.push_back(hwnd);
+    return TRUE;
+}
+
+std::string ClassOf(HWND hwnd) {
+    char name[256] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+bool IsMessageBox(HWND hwnd) {
+    return ClassOf(hwnd) == "#32770" && IsWindowVisible(hwnd) && GetDlgItem(hwnd, kBoxText) &&
+           (GetDlgItem(hwnd, IDOK) || GetDlgItem(hwnd, IDYES) || GetDlgItem(hwnd, IDNO));
+}
+
+struct ChildSearch {
+    int id;
+    const char* cls;
+    HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<ChildSearch*>(param);
+    if (GetDlgCtrlID(hwnd) == search->id && ClassOf(hwnd) == search->cls && IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND VisibleChild(HWND parent, int id, const char* cls) {
+    ChildSearch search = {id, cls, nullptr};
+    EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// List-view items live in the program's memory: the item records go through a block
+// allocated there (the driver and the program have the same bitness).
+class RemoteList {
+public:
+    RemoteList(HANDLE process, HWND list) : process_(process), list_(list) {
+        block_ = static_cast<char*>(
+            VirtualAllocEx(process_, nullptr, sizeof(LVITEMA) + 512, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~RemoteList() {
+        if (block_) VirtualFreeEx(process_, block_, 0, MEM_RELEASE);
+    }
+    RemoteList(const RemoteList&) = delete;
+    RemoteList& operator=(const RemoteList&) = delete;
+
+    bool Ok() const { return block_ != nullptr; }
+    int Count() const { return int(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0)); }
+
+    std::string Text(int item) {
+        LVITEMA record = {};
+        record.iSubItem = 0;
+        record.pszText = block_ + sizeof(LVITEMA);
+        record.cchTextMax = 512;
+        char text[512] = {};
+        if (!WriteProcessMemory(process_, block_, &record, sizeof record, nullptr)) return "";
+        SendMessageA(list_, LVM_GETITEMTEXTA, WPARAM(item), reinterpret_cast<LPARAM>(block_));
+        ReadProcessMemory(process_, block_ + sizeof(LVITEMA), text, sizeof text - 1, nullptr);
+        return text;
+    }
+
+    bool Select(int item) {
+        LVITEMA record = {};
+        record.stateMask = LVIS_SELECTED;
+        record.state = LVIS_SELECTED;
+        if (!WriteProcessMemory(process_, block_, &record, sizeof record, nullptr)) return false;
+        return SendMessageA(list_, LVM_SETITEMSTATE, WPARAM(item), reinterpret_cast<LPARAM>(block_)) != 0;
+    }
+
+private:
+    HANDLE process_;
+    HWND list_;
+    char* block_ = nullptr;
+};
+
+int ButtonFor(const e2e::Scenario& s, HWND box, const std::string& text) {
+    for (const Fields& f : s.Section("answers")) {
+        if (f.size() < 2 || text.find(f[0]) == std::string::npos) continue;
+        if (f[1] == "yes") return IDYES;
+        if (f[1] == "no") return IDNO;
+        if (f[1] == "cancel") return IDCANCEL;
+        return IDOK;
+    }
+    return GetDlgItem(box, IDOK) ? IDOK : IDNO;
+}
+
+const char* ButtonName(int id) {
+    return id == IDYES ? "Yes" : id == IDNO ? "No" : id == IDCANCEL ? "Cancel" : "OK";
+}
+
+struct Run {
+    std::vector<std::string> boxes;
+    DWORD exitCode = DWORD(-1);
+    bool finished = false;
+    bool pressed = false;
+};
+
+// Plays the user until the program ends or the limit is reached.
+void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs, e2e::Report& report, Run* run) {
+    std::set<HWND> answered;
+    const bool selects = s.sections.count("select") != 0;
+    DWORD start = GetTickCount(), mainSeen = 0;
+    while (GetTickCount() - start < limitMs) {
+        if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(pi.hProcess, &run->exitCode);
+            run->finished = true;
+            return;
+        }
+        TopWindows top = {pi.dwProcessId, {}};
+        EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
+        for (HWND hwnd : top.windows) {
+            if (!IsMessageBox(hwnd) || answered.count(hwnd)) continue;
+            std::string text = WindowText(GetDlgItem(hwnd, kBoxText));
+            int button = ButtonFor(s, hwnd, text);
+            run->boxes.push_back(text);
+            answered.insert(hwnd);
+            report.Note("box \"" + Escaped(text) + "\" answered " + ButtonName(button));
+            PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(hwnd, button)));
+        }
+        if (!selects || run->pressed) continue;
+        HWND main = nullptr;
+        for (HWND hwnd : top.windows)
+            if (ClassOf(hwnd) == kMainClass && IsWindowVisible(hwnd)) main = hwnd;
+        if (!main) continue;
+        // The list is filled right before the window shows; a moment for the fill to end.
+        if (!mainSeen) mainSeen = GetTickCount();
+        if (GetTickCount() - mainSeen < 1000) continue;
+        HWND list = VisibleChild(main, kPrinterList, "SysListView32");
+        if (list) {
+            RemoteList remote(pi.hProcess, list);
+            if (!remote.Ok()) {
+                report.Fail("no memory in the program for the list's records");
+                return;
+            }
+            std::vector<std::string> listed;
+            for (int i = 0; i < remote.Count(); ++i) listed.push_back(remote.Text(i));
+            for (const Fields& f : s.Section("select")) {
+                bool found = false;
+                for (size_t i = 0; i < listed.size(); ++i)
+                    if (f[0] == "all" || lstrcmpiA(f[0].c_str(), listed[i].c_str()) == 0) {
+                        found = remote.Select(int(i)) || found;
+                    }
+                if (!found) report.Fail("the selection page does not list \"" + f[0] + "\"");
+            }
+            std::string names;
+            for (const std::string& n : listed) names += (names.empty() ? "" : ", ") + n;
+            report.Note("listed: " + (names.empty() ? std::string("nothing") : names));
+        }
+        HWND button = GetDlgItem(main, kUninstallButton);
+        for (int i = 0; i < 20 && button && !IsWindowEnabled(button); ++i) Sleep(100);
+        if (!button || !IsWindowEnabled(button)) {
+            report.Fail("the Uninstall button is not enabled after the selection");
+            return;
+        }
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(kUninstallButton, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        run->pressed = true;
+        report.Note("Uninstall pressed");
+    }
+    // Hung: say what is on the screen.
+    TopWindows top = {pi.dwProcessId, {}};
+    EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
+    std::string shown;
+    for (HWND hwnd : top.windows)
+        if (IsWindowVisible(hwnd)) shown += " [" + ClassOf(hwnd) + " \"" + Escaped(WindowText(hwnd)) + "\"]";
+    report.Fail("the program did not end within " + std::to_string(limitMs / 1000) + " s; visible:" +
+                (shown.empty() ? std::string(" nothing") : shown));
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 5000);
+}
+
+// Expectations of the machine's state, which the installer's check compares.
+bool IsMachineExpectation(const std::string& kind) {
+    for (const char* k : {"printer", "driver", "key", "file", "pending", "wininit"})
+        if (kind == k) return true;
+    return false;
+}
+
+void Compare(const e2e::Scenario& s, const Run& run, e2e::Report& report) {
+    size_t next = 0;
+    for (const Fields& f : s.Section("expect")) {
+        if (f[0] == "message" && f.size() == 2) {
+            if (next >= run.boxes.size())
+                report.Fail("expected message box " + std::to_string(next + 1) + " \"" + f[1] + "\", none shown");
+            else if (run.boxes[next] != f[1])
+                report.Fail("message box " + std::to_string(next + 1) + ": expected \"" + f[1] + "\", shown \"" +
+                            Escaped(run.boxes[next]) + "\"");
+            ++next;
+        } else if (f[0] == "exit" && f.size() == 2) {
+            if (!run.finished)
+                report.Fail("exit code: expected " + f[1] + ", the program did not end by itself");
+            else if (run.exitCode != DWORD(std::stoul(f[1])))
+                report.Fail("exit code: expected " + f[1] + ", got " + std::to_string(int(run.exitCode)));
+        } else if (!IsMachineExpectation(f[0])) {
+            report.Fail("unknown expectation \"" + f[0] + "\" with " + std::to_string(f.size()) + " fields");
+        }
+    }
+    for (; next < run.boxes.size(); ++next)
+        report.Fail("unexpected message box " + std::to_string(next + 1) + " \"" + Escaped(run.boxes[next]) + "\"");
+}
+
+// The expected texts are written as in the program's texts: "\n" stands for a line break.
+void UnescapeMessages(e2e::Scenario* s) {
+    for (Fields& f : s->sections["expect"]) {
+        if (f[0] != "message" || f.size() != 2) continue;
+        std::string out;
+        for (size_t i = 0; i < f[1].size(); ++i) {
+            if (f[1][i] == '\\' && i + 1 < f[1].size() && f[1][i + 1] == 'n') {
+                out += '\n';
+                ++i;
+            } else {
+                out += f[1][i];
+            }
+        }
+        f[1] = out;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::printf("usage: e2e_driver PROGRAM.exe INSTALLER.exe SCENARIO.ini\n");
+        return 2;
+    }
+    std::string program = argv[1], installer = argv[2], file = argv[3];
+    e2e::Scenario s;
+    std::string error;
+    if (!e2e::ReadScenario(file, &s, &error)) {
+        std::printf("e2e_driver: %s\n", error.c_str());
+        return 2;
+    }
+    UnescapeMessages(&s);
+    size_t slash = program.find_last_of("\\/");
+    std::string exe = slash == std::string::npos ? program : program.substr(slash + 1);
+    std::string dir = slash == std::string::npos ? "" : program.substr(0, slash + 1);
+    e2e::Report report(s.name + " (" + exe + ")");
+    std::string build = exe.size() >= 8 ? exe.substr(6, 2) : "";
+    if (s.Setting("scenario", "builds", "0N 0M").find(build) == std::string::npos) {
+        report.Note("not for this build");
+        return 77;
+    }
+
+    if (s.Setting("scenario", "win98") == "1") {
+        // Wine's per-program version: the program sees Windows 98.
+        std::string key = "Software\\Wine\\AppDefaults\\" + exe;
+        HKEY hkey;
+        const char version[] = "win98";
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hkey, nullptr) !=
+                ERROR_SUCCESS ||
+            RegSetValueExA(hkey, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version) !=
+                ERROR_SUCCESS) {
+            report.Fail("cannot set Wine's version for " + exe);
+            return 1;
+        }
+        RegCloseKey(hkey);
+    }
+
+    int installed = RunAndWait("\"" + installer + "\" install \"" + file + "\"", 120000);
+    if (installed != 0) {
+        report.Fail("the fixture installer ended with " + std::to_string(installed));
+        return 1;
+    }
+    CreateDirectoryA(kProgramDir, nullptr);
+    std::string target = std::string(kProgramDir) + "\\" + exe;
+    if (!CopyFileA(program.c_str(), target.c_str(), FALSE)) {
+        report.Fail("cannot copy " + program + " to " + target);
+        return 1;
+    }
+    CopyFileA((dir + "VSPOOL0M.dll").c_str(), (std::string(kProgramDir) + "\\VSPOOL0M.dll").c_str(), FALSE);
+
+    std::vector<HANDLE> held;
+    for (const Fields& f : s.Section("hold")) {
+        std::string path = f.size() > 1 ? Place(f[0]) + "\\" + f[1] : f[0];
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) report.Fail("cannot hold " + path + " open");
+        else held.push_back(h);
+    }
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string line = "\"" + target + "\"";
+    Run run;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, kProgramDir, &si, &pi)) {
+        report.Fail("cannot start " + target + ": error " + std::to_string(GetLastError()));
+    } else {
+        DWORD limit = DWORD(std::stoul(s.Setting("scenario", "limit", "120"))) * 1000;
+        Drive(s, pi, limit, report, &run);
+        if (!run.finished) {
+            // Ended early by a failed step, or hung: nothing of it may outlive the run.
+            TerminateProcess(pi.hProcess, 1);
+            WaitForSingleObject(pi.hProcess, 5000);
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    for (HANDLE h : held) CloseHandle(h);
+    if (run.finished) report.Note("the program ended with " + std::to_string(run.exitCode));
+    Compare(s, run, report);
+
+    int checked = RunAndWait("\"" + installer + "\" check \"" + file + "\"", 120000);
+    if (checked != 0) report.Fail("the machine differs from the expected state (lines above)");
+    if (report.Failures() == 0) report.Note("passed");
+    return report.Failures() ? 1 : 0;
+}
