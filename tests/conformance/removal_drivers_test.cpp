@@ -89,20 +89,7 @@ protected:
     }
 
     void InstallDriver() {
-        std::string file = Scratch() + "\\vfamdrv.dll";
-        HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, h);
-        DWORD written = 0;
-        WriteFile(h, "MZ", 2, &written, nullptr);
-        CloseHandle(h);
-        DRIVER_INFO_3A info = {};
-        info.cVersion = 3;
-        info.pName = const_cast<LPSTR>(kDriver);
-        info.pDriverPath = &file[0];
-        info.pDataFile = &file[0];
-        info.pConfigFile = &file[0];
-        ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_NEW_FILES))
-            << "error " << GetLastError();
+        ASSERT_TRUE(InstallScratchDriver(kDriver, "vfamdrv.dll"));
         environment_ = EnvironmentOf(kDriver);
         ASSERT_FALSE(environment_.empty());
     }

@@ -14,6 +14,24 @@ bool RunningOnHost() {
 #endif
 }
 
+::testing::AssertionResult Conformance::InstallScratchDriver(const char* name, const char* fileName) {
+    std::string file = Scratch() + "\\" + fileName;
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return ::testing::AssertionFailure() << "cannot create " << file;
+    DWORD written = 0;
+    WriteFile(h, "MZ", 2, &written, nullptr);
+    CloseHandle(h);
+    DRIVER_INFO_3A info = {};
+    info.cVersion = 3;
+    info.pName = const_cast<LPSTR>(name);
+    info.pDriverPath = &file[0];
+    info.pDataFile = &file[0];
+    info.pConfigFile = &file[0];
+    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_NEW_FILES))
+        return ::testing::AssertionFailure() << "AddPrinterDriverExA: error " << GetLastError();
+    return ::testing::AssertionSuccess();
+}
+
 bool RunningUnderWine() {
 #ifdef _WIN32
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");

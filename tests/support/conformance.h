@@ -18,6 +18,10 @@ protected:
     const std::string& Scratch();
     // A registry path under HKEY_CURRENT_USER of this test's own (removed at the end).
     const std::string& ScratchKey();
+    // Installs a version-3 driver of the machine's own environment whose driver, data
+    // and configuration file is one small file of the scratch directory; false (with
+    // the error in the test's output) when the spooler refuses it.
+    ::testing::AssertionResult InstallScratchDriver(const char* name, const char* fileName);
 
 private:
     std::string scratch_;
