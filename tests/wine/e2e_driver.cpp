@@ -21,6 +21,8 @@
 //                                 (default: OK, or No where there is no OK)
 //   [expect]    message|TEXT      the message boxes, in order, by their whole text
 //               exit|CODE         the program's exit code
+//               hung|CLASS        the program is still running at the time limit with a
+//                                 window of this class visible (the driver then ends it)
 // Exit codes: 0 as expected, 1 a difference, 2 bad arguments, 77 not for this build.
 #include <windows.h>
 #include <commctrl.h>
@@ -31,16 +33,19 @@
 #include <vector>
 
 #include "e2e_scenario.h"
+#include "e2e_windows.h"
 
 namespace {
 
 using e2e::Fields;
+using e2e::ClassOf;
+using e2e::Escaped;
+using e2e::WindowText;
 
 const char kProgramDir[] = "C:\\e2e";
 const char kMainClass[] = "VLMUninstallWindowClass__";
 const int kUninstallButton = 1080;
 const int kPrinterList = 1020;
-const int kBoxText = 0xFFFF;  // the static that holds a message box's text
 
 std::string Place(const std::string& place) {
     char dir[MAX_PATH] = {};
@@ -49,18 +54,6 @@ std::string Place(const std::string& place) {
     else if (place == "program") return kProgramDir;
     else return place;
     return dir;
-}
-
-std::string WindowText(HWND hwnd) {
-    wchar_t text[2048] = {};
-    GetWindowTextW(hwnd, text, 2048);
-    return e2e::Utf8(text);
-}
-
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("") : std::string(1, c);
-    return out;
 }
 
 // Runs a helper program to its end; its exit code, or -1.
@@ -77,94 +70,6 @@ int RunAndWait(const std::string& command, DWORD milliseconds) {
     CloseHandle(pi.hProcess);
     return int(code);
 }
-
-struct TopWindows {
-    DWORD pid;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectTop(HWND hwnd, LPARAM param) {
-    auto* top = reinterpret_cast<TopWindows*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == top->pid) top->windows.push_back(hwnd);
-    return TRUE;
-}
-
-std::string ClassOf(HWND hwnd) {
-    char name[256] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    return name;
-}
-
-bool IsMessageBox(HWND hwnd) {
-    return ClassOf(hwnd) == "#32770" && IsWindowVisible(hwnd) && GetDlgItem(hwnd, kBoxText) &&
-           (GetDlgItem(hwnd, IDOK) || GetDlgItem(hwnd, IDYES) || GetDlgItem(hwnd, IDNO));
-}
-
-struct ChildSearch {
-    int id;
-    const char* cls;
-    HWND found;
-};
-
-BOOL CALLBACK FindChild(HWND hwnd, LPARAM param) {
-    auto* search = reinterpret_cast<ChildSearch*>(param);
-    if (GetDlgCtrlID(hwnd) == search->id && ClassOf(hwnd) == search->cls && IsWindowVisible(hwnd)) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND VisibleChild(HWND parent, int id, const char* cls) {
-    ChildSearch search = {id, cls, nullptr};
-    EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// List-view items live in the program's memory: the item records go through a block
-// allocated there (the driver and the program have the same bitness).
-class RemoteList {
-public:
-    RemoteList(HANDLE process, HWND list) : process_(process), list_(list) {
-        block_ = static_cast<char*>(
-            VirtualAllocEx(process_, nullptr, sizeof(LVITEMA) + 512, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~RemoteList() {
-        if (block_) VirtualFreeEx(process_, block_, 0, MEM_RELEASE);
-    }
-    RemoteList(const RemoteList&) = delete;
-    RemoteList& operator=(const RemoteList&) = delete;
-
-    bool Ok() const { return block_ != nullptr; }
-    int Count() const { return int(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0)); }
-
-    std::string Text(int item) {
-        LVITEMA record = {};
-        record.iSubItem = 0;
-        record.pszText = block_ + sizeof(LVITEMA);
-        record.cchTextMax = 512;
-        char text[512] = {};
-        if (!WriteProcessMemory(process_, block_, &record, sizeof record, nullptr)) return "";
-        SendMessageA(list_, LVM_GETITEMTEXTA, WPARAM(item), reinterpret_cast<LPARAM>(block_));
-        ReadProcessMemory(process_, block_ + sizeof(LVITEMA), text, sizeof text - 1, nullptr);
-        return text;
-    }
-
-    bool Select(int item) {
-        LVITEMA record = {};
-        record.stateMask = LVIS_SELECTED;
-        record.state = LVIS_SELECTED;
-        if (!WriteProcessMemory(process_, block_, &record, sizeof record, nullptr)) return false;
-        return SendMessageA(list_, LVM_SETITEMSTATE, WPARAM(item), reinterpret_cast<LPARAM>(block_)) != 0;
-    }
-
-private:
-    HANDLE process_;
-    HWND list_;
-    char* block_ = nullptr;
-};
 
 int ButtonFor(const e2e::Scenario& s, HWND box, const std::string& text) {
     for (const Fields& f : s.Section("answers")) {
@@ -186,6 +91,10 @@ struct Run {
     DWORD exitCode = DWORD(-1);
     bool finished = false;
     bool pressed = false;
+    bool hung = false;          // still running at the time limit
+    std::string shownAtLimit;   // what it showed then
+    std::set<std::string> classesAtLimit;
+    bool ended = false;         // ended by the driver after the limit
 };
 
 // Plays the user until the program ends or the limit is reached.
@@ -199,11 +108,10 @@ void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs,
             run->finished = true;
             return;
         }
-        TopWindows top = {pi.dwProcessId, {}};
-        EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
-        for (HWND hwnd : top.windows) {
-            if (!IsMessageBox(hwnd) || answered.count(hwnd)) continue;
-            std::string text = WindowText(GetDlgItem(hwnd, kBoxText));
+        const std::vector<HWND> top = e2e::TopWindowsOf(pi.dwProcessId);
+        for (HWND hwnd : top) {
+            if (!e2e::IsMessageBox(hwnd) || answered.count(hwnd)) continue;
+            std::string text = WindowText(GetDlgItem(hwnd, e2e::kBoxText));
             int button = ButtonFor(s, hwnd, text);
             run->boxes.push_back(text);
             answered.insert(hwnd);
@@ -213,15 +121,15 @@ void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs,
         }
         if (!selects || run->pressed) continue;
         HWND main = nullptr;
-        for (HWND hwnd : top.windows)
+        for (HWND hwnd : top)
             if (ClassOf(hwnd) == kMainClass && IsWindowVisible(hwnd)) main = hwnd;
         if (!main) continue;
         // The list is filled right before the window shows; a moment for the fill to end.
         if (!mainSeen) mainSeen = GetTickCount();
         if (GetTickCount() - mainSeen < 1000) continue;
-        HWND list = VisibleChild(main, kPrinterList, "SysListView32");
+        HWND list = e2e::VisibleChild(main, kPrinterList, "SysListView32");
         if (list) {
-            RemoteList remote(pi.hProcess, list);
+            e2e::RemoteList remote(pi.hProcess, list);
             if (!remote.Ok()) {
                 report.Fail("no memory in the program for the list's records");
                 return;
@@ -250,26 +158,41 @@ void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs,
         run->pressed = true;
         report.Note("Uninstall pressed");
     }
-    // Hung: say what is on the screen.
-    TopWindows top = {pi.dwProcessId, {}};
-    EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
-    std::string shown;
-    for (HWND hwnd : top.windows)
-        if (IsWindowVisible(hwnd)) shown += " [" + ClassOf(hwnd) + " \"" + Escaped(WindowText(hwnd)) + "\"]";
-    report.Fail("the program did not end within " + std::to_string(limitMs / 1000) + " s; visible:" +
-                (shown.empty() ? std::string(" nothing") : shown));
+    // Hung: note what is on the screen, then end it.
+    run->hung = true;
+    run->shownAtLimit = e2e::VisibleWindows(pi.dwProcessId);
+    for (HWND hwnd : e2e::TopWindowsOf(pi.dwProcessId))
+        if (IsWindowVisible(hwnd)) run->classesAtLimit.insert(ClassOf(hwnd));
     TerminateProcess(pi.hProcess, 1);
-    WaitForSingleObject(pi.hProcess, 5000);
+    run->ended = WaitForSingleObject(pi.hProcess, 5000) == WAIT_OBJECT_0;
 }
 
 // Expectations of the machine's state, which the installer's check compares.
 bool IsMachineExpectation(const std::string& kind) {
-    for (const char* k : {"printer", "driver", "key", "file", "pending", "wininit"})
+    for (const char* k : {"printer", "driver", "key", "file", "inf", "pending", "wininit"})
         if (kind == k) return true;
     return false;
 }
 
-void Compare(const e2e::Scenario& s, const Run& run, e2e::Report& report) {
+void Compare(const e2e::Scenario& s, const Run& run, DWORD limitMs, e2e::Report& report) {
+    std::string limit = std::to_string(limitMs / 1000) + " s";
+    bool hangExpected = false;
+    for (const Fields& f : s.Section("expect"))
+        if (f[0] == "hung" && f.size() == 2) {
+            hangExpected = true;
+            if (!run.hung)
+                report.Fail("expected the run to reach the time limit of " + limit + ", " +
+                            (run.finished ? "the program ended with " + std::to_string(int(run.exitCode))
+                                          : std::string("it stopped early")));
+            else if (!run.classesAtLimit.count(f[1]))
+                report.Fail("at the time limit no window of class " + f[1] + " was visible; visible:" +
+                            run.shownAtLimit);
+            else if (run.ended)
+                report.Note("the time limit of " + limit + " ended the run as expected; visible:" + run.shownAtLimit);
+        }
+    if (run.hung && !hangExpected)
+        report.Fail("the program did not end within " + limit + "; visible:" + run.shownAtLimit);
+    if (run.hung && !run.ended) report.Fail("the program could not be ended after the time limit");
     size_t next = 0;
     for (const Fields& f : s.Section("expect")) {
         if (f[0] == "message" && f.size() == 2) {
@@ -284,7 +207,7 @@ void Compare(const e2e::Scenario& s, const Run& run, e2e::Report& report) {
                 report.Fail("exit code: expected " + f[1] + ", the program did not end by itself");
             else if (run.exitCode != DWORD(std::stoul(f[1])))
                 report.Fail("exit code: expected " + f[1] + ", got " + std::to_string(int(run.exitCode)));
-        } else if (!IsMachineExpectation(f[0])) {
+        } else if (!IsMachineExpectation(f[0]) && !(f[0] == "hung" && f.size() == 2)) {
             report.Fail("unknown expectation \"" + f[0] + "\" with " + std::to_string(f.size()) + " fields");
         }
     }
@@ -375,10 +298,10 @@ int main(int argc, char** argv) {
     PROCESS_INFORMATION pi = {};
     std::string line = "\"" + target + "\"";
     Run run;
+    const DWORD limit = DWORD(std::stoul(s.Setting("scenario", "limit", "120"))) * 1000;
     if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, kProgramDir, &si, &pi)) {
         report.Fail("cannot start " + target + ": error " + std::to_string(GetLastError()));
     } else {
-        DWORD limit = DWORD(std::stoul(s.Setting("scenario", "limit", "120"))) * 1000;
         Drive(s, pi, limit, report, &run);
         if (!run.finished) {
             // Ended early by a failed step, or hung: nothing of it may outlive the run.
@@ -390,7 +313,7 @@ int main(int argc, char** argv) {
     }
     for (HANDLE h : held) CloseHandle(h);
     if (run.finished) report.Note("the program ended with " + std::to_string(run.exitCode));
-    Compare(s, run, report);
+    Compare(s, run, limit, report);
 
     int checked = RunAndWait("\"" + installer + "\" check \"" + file + "\"", 120000);
     if (checked != 0) report.Fail("the machine differs from the expected state (lines above)");

@@ -18,13 +18,20 @@
 //                                                  the value in the OEM paths key
 //   [scripts]   PLACE|FILE                         a script beside the scenario, copied
 //                                                  under the build's script name
+//   [inf]       NAME|PRINTERNAMES|FIRSTLINE        an OEM INF file put in place with
+//               SetupCopyOEMInfA, its "PrinterName1" string PRINTERNAMES, its first
+//               line FIRSTLINE (default "; e2e fixture"). Windows names the copy
+//               oemNN.inf, Wine keeps NAME: a NAME that begins with "oem" is found
+//               under both.
 //   [expect]    printer|NAME|present or absent     and likewise driver|NAME,
-//               key|ROOT\KEY, file|PLACE|NAME; pending|PLACE|NAME (scheduled with
-//               MoveFileEx), wininit|PLACE|NAME (a "NUL=" line of WININIT.INI)
+//               key|ROOT\KEY, file|PLACE|NAME, inf|NAME (the installed copy of that
+//               [inf] file); pending|PLACE|NAME (scheduled with MoveFileEx),
+//               wininit|PLACE|NAME (a "NUL=" line of WININIT.INI)
 // Places: system, driver (the printer-driver directory), driver3 (its "3"), program
 // (C:\e2e, where the dialog driver puts the program), windows, or an absolute folder.
 // Exit codes: 0 done and as expected, 1 a difference or a failed step, 2 bad arguments.
 #include <windows.h>
+#include <setupapi.h>
 #include <winspool.h>
 
 #include <cstring>
@@ -206,6 +213,58 @@ bool InstallPrinter(const Fields& f, std::string* error) {
     return ok;
 }
 
+// The line by which the installed copy of an [inf] file is found again, whatever
+// name the system gave it.
+std::string InfMark(const std::string& name) { return "; e2e fixture file " + name; }
+
+bool InstallInf(const Fields& f, std::string* error) {
+    if (f.size() < 2) {
+        *error = "an inf line needs NAME|PRINTERNAMES";
+        return false;
+    }
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string source = std::string(temp) + f[0];
+    std::string first = f.size() > 2 && !f[2].empty() ? f[2] : "; e2e fixture";
+    std::string text = first + "\r\n" + InfMark(f[0]) +
+                       "\r\n[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+                       "ClassGUID={4D36E979-E325-11CE-BFC1-08002BE10318}\r\nProvider=%Maker%\r\n"
+                       "DriverVer=01/01/2026,1.0.0.0\r\n\r\n[Strings]\r\nMaker=\"VELMORA\"\r\n"
+                       "PrinterName1=\"" + f[1] + "\"\r\n";
+    if (!MakeFile(source, text)) {
+        *error = "creating " + source;
+        return false;
+    }
+    char copied[MAX_PATH] = {};
+    if (!SetupCopyOEMInfA(source.c_str(), nullptr, SPOST_NONE, 0, copied, MAX_PATH, nullptr, nullptr)) {
+        *error = "SetupCopyOEMInfA " + f[0] + ": error " + std::to_string(GetLastError());
+        return false;
+    }
+    DeleteFileA(source.c_str());
+    return true;
+}
+
+// Whether an INF file of the system's INF folder is the installed copy of an [inf] file.
+bool InfInstalled(const std::string& name) {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    std::string folder = std::string(windows) + "\\inf\\";
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder + "*.inf").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do {
+        FILE* file = std::fopen((folder + fd.cFileName).c_str(), "rb");
+        if (!file) continue;
+        char line[512];
+        for (int i = 0; i < 2 && !found && std::fgets(line, sizeof line, file); ++i)
+            found = e2e::Trim(line) == InfMark(name);
+        std::fclose(file);
+    } while (!found && FindNextFileA(find, &fd));
+    FindClose(find);
+    return found;
+}
+
 int Install(const e2e::Scenario& s, e2e::Report& report) {
     std::string error;
     CreateDirectoryA(kProgramDir, nullptr);
@@ -231,6 +290,8 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
         std::string path = f.size() > 1 ? Place(f[0]) + "\\" + f[1] : "";
         if (path.empty() || !MakeFile(path, "e2e fixture\r\n")) report.Fail("install: file " + path);
     }
+    for (const Fields& f : s.Section("inf"))
+        if (!InstallInf(f, &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("scripts")) {
         std::string target = f.size() > 1 ? Place(f[0]) + "\\" + flavour::kScriptName : "";
         std::string source = s.folder + (f.size() > 1 ? f[1] : "");
@@ -319,6 +380,9 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
         } else if (kind == "file" && f.size() == 4) {
             what = "file " + Place(f[1]) + "\\" + f[2];
             is = FileExists(Place(f[1]) + "\\" + f[2]);
+        } else if (kind == "inf" && f.size() == 3) {
+            what = "OEM INF file " + f[1];
+            is = InfInstalled(f[1]);
         } else if (kind == "pending" && f.size() == 3) {
             what = "deletion at the next start of " + Place(f[1]) + "\\" + f[2];
             is = PendingDelete(RecordedNames(f[1], f[2]));
@@ -327,7 +391,7 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
             what = "WININIT.INI line NUL=" + Place(f[1]) + "\\" + f[2];
             is = WininitLine(RecordedNames(f[1], f[2]));
             want = "present";
-        } else if (kind == "exit" || kind == "message") {
+        } else if (kind == "exit" || kind == "message" || kind == "hung") {
             continue;  // the dialog driver's part
         } else {
             report.Fail("unknown expectation: " + kind + " with " + std::to_string(f.size()) + " fields");
