@@ -18,6 +18,8 @@
 #   e2e            both programs on the scenarios of tests/e2e under Wine, each in a fresh
 #                  prefix: a fixture installer sets the machine up, a dialog driver plays
 #                  the user, then the machine and the message boxes are compared
+#   pictures       tools/screenshots.sh takes the README's pictures of both programs into
+#                  the results folder: every window photographed, none blank
 #   pe             file formats, imports and exports, version records of the programs
 #   asan           the host tests built with AddressSanitizer and UBSan (preset host-asan,
 #                  built here when needed): no access outside a buffer, no leak
@@ -43,7 +45,7 @@ results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
 
 suites=("$@")
-((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs e2e pe asan fuzz)
+((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs e2e pictures pe asan fuzz)
 
 total_passed=0
 total_failed=0
@@ -211,6 +213,22 @@ run_e2e() {
     record e2e "$passed" "$failed" "$skipped"
 }
 
+# The README's pictures, taken into the results folder (not over the README's own).
+run_pictures() {
+    banner "pictures: tools/screenshots.sh"
+    local passed=0 failed=0 program name complete
+    rm -rf "$results/pictures"
+    VUINST_BUILD_WIN64=$win64_dir VUINST_BUILD_WIN32=$win32_dir tools/screenshots.sh "$results/pictures" || true
+    for program in VUINST0N VUINST0M; do
+        complete=1
+        for name in loading select about details removal; do
+            [[ -s $results/pictures/$program-$name.png ]] || complete=0
+        done
+        if ((complete)); then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED   pictures of $program"; fi
+    done
+    record pictures "$passed" "$failed"
+}
+
 # --- file format checks -----------------------------------------------------
 pe_passed=0
 pe_failed=0
@@ -345,6 +363,7 @@ for suite in "${suites[@]}"; do
         vspool-native) run_vspool win32 ;;
         programs) run_programs ;;
         e2e) run_e2e ;;
+        pictures) run_pictures ;;
         pe) run_pe ;;
         asan) run_asan ;;
         fuzz) run_fuzz ;;

@@ -37,8 +37,8 @@ packages=(
     mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     # running them: Wine for both bitnesses, a display, locales for other languages
     wine wine64 wine32:i386 xvfb xauth locales
-    # the screenshots of the README (tools/screenshots.sh): grab the display, make PNGs
-    x11-apps imagemagick
+    # a font with the Chinese glyphs of the dialogs (the pictures of tools/screenshots.sh)
+    fonts-wqy-microhei
     # the file format checks
     file
 )

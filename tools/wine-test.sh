@@ -15,6 +15,9 @@
 #                    Without it LC_ALL or LANG of the caller applies, built the same
 #                    way when missing.
 #   --timeout SECS   limit of the program's run (default 600); exit code 124 when hit.
+#   --desktop WxH    run the program on a Wine desktop of its own of that size
+#                    (explorer /desktop), where Wine draws the window frames itself,
+#                    as pictures of the windows want; implies --gui.
 #   --keep-prefix    leave the prefix in place and print its path.
 #   --quiet          no progress lines on stderr.
 #
@@ -33,6 +36,7 @@ lang=
 timeout_secs=600
 keep=0
 quiet=0
+desktop=
 while (($#)); do
     case "$1" in
         --win32-prefix) arch=win32 ;;
@@ -41,6 +45,7 @@ while (($#)); do
         --lang=*) lang=${1#--lang=} ;;
         --timeout) timeout_secs=${2:?--timeout needs seconds}; shift ;;
         --timeout=*) timeout_secs=${1#--timeout=} ;;
+        --desktop) desktop=${2:?--desktop needs a size}; gui=1; shift ;;
         --keep-prefix) keep=1 ;;
         --quiet) quiet=1 ;;
         -h|--help) usage ;;
@@ -138,7 +143,9 @@ for arg in "$@"; do
     fi
     args+=("$arg")
 done
-run=(env ${locale_env[@]+"${locale_env[@]}"} timeout --kill-after=10 "$timeout_secs" "$wine" "$program" ${args[@]+"${args[@]}"})
+start_program=("$wine" "$program")
+[[ -n $desktop ]] && start_program=("$wine" explorer "/desktop=vuinst,$desktop" "$program")
+run=(env ${locale_env[@]+"${locale_env[@]}"} timeout --kill-after=10 "$timeout_secs" "${start_program[@]}" ${args[@]+"${args[@]}"})
 if ((gui)) && [[ -z ${DISPLAY:-} ]]; then
     command -v xvfb-run >/dev/null || { echo "wine-test.sh: no DISPLAY and no xvfb-run" >&2; exit 2; }
     # Wine's own processes end before the display goes, so none of them reports

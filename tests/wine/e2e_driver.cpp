@@ -56,21 +56,6 @@ std::string Place(const std::string& place) {
     return dir;
 }
 
-// Runs a helper program to its end; its exit code, or -1.
-int RunAndWait(const std::string& command, DWORD milliseconds) {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::string line = command;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(pi.hProcess, milliseconds) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return int(code);
-}
-
 int ButtonFor(const e2e::Scenario& s, HWND box, const std::string& text) {
     for (const Fields& f : s.Section("answers")) {
         if (f.size() < 2 || text.find(f[0]) == std::string::npos) continue;
@@ -272,7 +257,7 @@ int main(int argc, char** argv) {
         RegCloseKey(hkey);
     }
 
-    int installed = RunAndWait("\"" + installer + "\" install \"" + file + "\"", 120000);
+    int installed = e2e::RunAndWait("\"" + installer + "\" install \"" + file + "\"", 120000);
     if (installed != 0) {
         report.Fail("the fixture installer ended with " + std::to_string(installed));
         return 1;
@@ -315,7 +300,7 @@ int main(int argc, char** argv) {
     if (run.finished) report.Note("the program ended with " + std::to_string(run.exitCode));
     Compare(s, run, limit, report);
 
-    int checked = RunAndWait("\"" + installer + "\" check \"" + file + "\"", 120000);
+    int checked = e2e::RunAndWait("\"" + installer + "\" check \"" + file + "\"", 120000);
     if (checked != 0) report.Fail("the machine differs from the expected state (lines above)");
     if (report.Failures() == 0) report.Note("passed");
     return report.Failures() ? 1 : 0;

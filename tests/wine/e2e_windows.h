@@ -74,6 +74,22 @@ inline std::vector<HWND> TopWindowsOf(DWORD pid) {
     return search.windows;
 }
 
+// Runs a helper program to its end; its exit code, or -1 (also when it overran the
+// limit and was ended).
+inline int RunAndWait(const std::string& command, DWORD milliseconds) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::string line = command;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(pi.hProcess, milliseconds) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
 // A visible descendant with this control identifier and class, or null.
 inline HWND VisibleChild(HWND parent, int id, const char* cls) {
     detail::ChildSearch search = {id, cls, nullptr};
