@@ -134,6 +134,14 @@ if ! env ${locale_env[@]+"${locale_env[@]}"} timeout "${VUINST_WINEBOOT_TIMEOUT:
     exit 3
 fi
 wineserver -w || true
+if [[ -n $desktop ]]; then
+    # Wine as Debian packs it does not find its own fonts (Marlett draws the caption
+    # buttons): the prefix's font folder gets them.
+    for font in /usr/share/wine/fonts/*.ttf; do
+        [[ -f $font && ! -e $prefix/drive_c/windows/Fonts/$(basename "$font") ]] &&
+            cp "$font" "$prefix/drive_c/windows/Fonts/"
+    done
+fi
 note "prefix ready in $((SECONDS - start)) s; running $(basename "$program") ($bits-bit)"
 
 args=()
