@@ -53,19 +53,6 @@ protected:
             << name << " error " << GetLastError();
     }
 
-    // A local printer on the file port; returns its handle (all access) or null.
-    HANDLE InstallPrinter(const char* name, const char* driver) {
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<LPSTR>(name);
-        info.pPortName = const_cast<LPSTR>("FILE:");
-        info.pDriverName = const_cast<LPSTR>(driver);
-        info.pPrintProcessor = const_cast<LPSTR>("WinPrint");
-        info.pDatatype = const_cast<LPSTR>("RAW");
-        HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        EXPECT_NE(nullptr, h) << name << " error " << GetLastError();
-        return h;
-    }
-
     static const InstalledPrinter* Find(const InstalledPrinterList& list, const char* name) {
         const InstalledPrinter* found = nullptr;
         for (const auto& r : list)
@@ -80,8 +67,8 @@ protected:
 TEST_F(InventoryTest, FindsAFamilyPrinterAndAForeignOne) {
     InstallDriver(kFamilyDriver);
     InstallDriver(kForeignDriver);
-    HANDLE family = InstallPrinter(kFamilyPrinter, kFamilyDriver);
-    HANDLE foreign = InstallPrinter(kForeignPrinter, kForeignDriver);
+    HANDLE family = AddFilePrinter(kFamilyPrinter, kFamilyDriver);
+    HANDLE foreign = AddFilePrinter(kForeignPrinter, kForeignDriver);
     ASSERT_TRUE(family && foreign);
     const char marker[] = "1";
     EXPECT_EQ(DWORD(ERROR_SUCCESS), SetPrinterDataA(family, const_cast<LPSTR>(flavour::kFamilyMarker), REG_SZ,

@@ -96,15 +96,7 @@ protected:
 
     // A printer on the driver without the family's marker.
     void InstallForeignPrinter() {
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<LPSTR>(kPrinter);
-        info.pPortName = const_cast<LPSTR>("FILE:");
-        info.pDriverName = const_cast<LPSTR>(kDriver);
-        info.pPrintProcessor = const_cast<LPSTR>("WinPrint");
-        info.pDatatype = const_cast<LPSTR>("RAW");
-        HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, h) << "error " << GetLastError();
-        ClosePrinter(h);
+        ASSERT_TRUE(InstallFilePrinter(kPrinter, kDriver));
         InstalledPrinter record;
         CopyText(record.szPrinterName, kPrinter);
         CopyText(record.szDriverName, kDriver);

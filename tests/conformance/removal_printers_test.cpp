@@ -65,8 +65,8 @@ protected:
         GetProfileStringA("windows", "device", "", previous, sizeof previous);
         previousDefault_ = previous;
         ASSERT_NO_FATAL_FAILURE(InstallDriver());
-        ASSERT_NO_FATAL_FAILURE(InstallPrinter(kGoing));
-        ASSERT_NO_FATAL_FAILURE(InstallPrinter(kStaying));
+        ASSERT_TRUE(InstallFilePrinter(kGoing, kDriver));
+        ASSERT_TRUE(InstallFilePrinter(kStaying, kDriver));
 
 #ifdef _WIN32
         // The texts are in the test program's own resources.
@@ -109,18 +109,6 @@ protected:
         ASSERT_TRUE(InstallScratchDriver(kDriver, "vstepdrv.dll"));
     }
 
-    static void InstallPrinter(const char* name) {
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<LPSTR>(name);
-        info.pPortName = const_cast<LPSTR>("FILE:");
-        info.pDriverName = const_cast<LPSTR>(kDriver);
-        info.pPrintProcessor = const_cast<LPSTR>("WinPrint");
-        info.pDatatype = const_cast<LPSTR>("RAW");
-        HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, h) << "error " << GetLastError();
-        ClosePrinter(h);
-    }
-
     // A finished document waiting in the printer's queue; its output goes to the
     // scratch directory should the spooler print it.
     void QueueJob(const char* printer) {
@@ -161,15 +149,6 @@ protected:
         return r;
     }
 
-    static bool Opens(const char* name, DWORD* error) {
-        PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
-        HANDLE h = nullptr;
-        SetLastError(0);
-        BOOL ok = OpenPrinterA(const_cast<LPSTR>(name), &h, &defaults);
-        *error = GetLastError();
-        if (ok) ClosePrinter(h);
-        return ok != FALSE;
-    }
 
     // The step with its message box closed by the page's timer.
     void RunStep(CUninstallDatabase& db) {
@@ -234,12 +213,12 @@ TEST_F(RemovalPrinters, AFamilyPrinterWithAQueuedJobGoesAndTheDefaultMovesToTheS
 
     // The printer is gone, and counts so.
     DWORD error = 0;
-    EXPECT_FALSE(Opens(kGoing, &error));
+    EXPECT_FALSE(OpensPrinter(kGoing, PRINTER_ACCESS_USE, &error));
     EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), error);
     EXPECT_TRUE(db.printers[0].bRemoved);
     EXPECT_FALSE(db.printers[0].bKeep);
     EXPECT_EQ(1, db.nKeptPrinters);
-    EXPECT_TRUE(Opens(kStaying, &error)) << "error " << error;
+    EXPECT_TRUE(OpensPrinter(kStaying, PRINTER_ACCESS_USE, &error)) << "error " << error;
 
     // Its traces are gone: the user's device value, its key under the maker's key.
     char value[256] = "";

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         Conformance::SetUp();
         ASSERT_NO_FATAL_FAILURE(InstallDriver());
-        ASSERT_NO_FATAL_FAILURE(InstallPrinter());
+        ASSERT_TRUE(InstallFilePrinter(kPrinter, kDriver));
         ASSERT_NO_FATAL_FAILURE(FindDriverEnvironment());
     }
 
@@ -44,18 +44,6 @@ protected:
 
     void InstallDriver() {
         ASSERT_TRUE(InstallScratchDriver(kDriver, "vremdrv.dll"));
-    }
-
-    void InstallPrinter() {
-        PRINTER_INFO_2A info = {};
-        info.pPrinterName = const_cast<LPSTR>(kPrinter);
-        info.pPortName = const_cast<LPSTR>("FILE:");
-        info.pDriverName = const_cast<LPSTR>(kDriver);
-        info.pPrintProcessor = const_cast<LPSTR>("WinPrint");
-        info.pDatatype = const_cast<LPSTR>("RAW");
-        HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(nullptr, h) << "error " << GetLastError();
-        ClosePrinter(h);
     }
 
     // The environment the driver went to: the 32-bit build's local default stands for
@@ -121,15 +109,6 @@ protected:
         return jobs;
     }
 
-    static bool Opens(const char* name, DWORD* error) {
-        PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_READ};
-        HANDLE h = nullptr;
-        SetLastError(0);
-        BOOL ok = OpenPrinterA(const_cast<LPSTR>(name), &h, &defaults);
-        *error = GetLastError();
-        if (ok) ClosePrinter(h);
-        return ok != FALSE;
-    }
 
     std::vector<HANDLE> handles_;
     bool writing_ = false;
@@ -255,7 +234,7 @@ TEST_F(SpoolerRemoval, DeletingAPrinterWithAJobLeavesItPendingUntilTheJobIsGone)
 
     ASSERT_TRUE(DeletePrinter(admin)) << "error " << GetLastError();
     DWORD error = 0;
-    bool opens = Opens(kPrinter, &error);
+    bool opens = OpensPrinter(kPrinter, PRINTER_READ, &error);
     SetLastError(0);
     BOOL driverDeleted = DeletePrinterDriverA(nullptr, DriverEnvironment(), const_cast<LPSTR>(kDriver));
     DWORD driverError = GetLastError();
@@ -283,7 +262,7 @@ TEST_F(SpoolerRemoval, DeletingAPrinterWithAJobLeavesItPendingUntilTheJobIsGone)
     SetJobA(admin, id, 0, nullptr, JOB_CONTROL_DELETE);
     EXPECT_TRUE(EndDocPrinter(writer));
     writing_ = false;
-    EXPECT_FALSE(Opens(kPrinter, &error));
+    EXPECT_FALSE(OpensPrinter(kPrinter, PRINTER_READ, &error));
     EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), error);
     EXPECT_TRUE(DeletePrinterDriverA(nullptr, DriverEnvironment(), const_cast<LPSTR>(kDriver))) << "error " << GetLastError();
 }
@@ -327,7 +306,7 @@ TEST_F(SpoolerRemoval, ADeletedPrinterNoLongerOpens) {
     ASSERT_NE(nullptr, h);
     ASSERT_TRUE(DeletePrinter(h)) << "error " << GetLastError();
     DWORD error = 0;
-    bool opens = Opens(kPrinter, &error);
+    bool opens = OpensPrinter(kPrinter, PRINTER_READ, &error);
     // Wine still opens the name while a handle to the deleted printer is open.
     EXPECT_EQ(RunningUnderWine(), opens);
     if (!opens) {
@@ -336,7 +315,7 @@ TEST_F(SpoolerRemoval, ADeletedPrinterNoLongerOpens) {
     // The handle is still to be closed; then the name opens nowhere.
     handles_.clear();
     EXPECT_TRUE(ClosePrinter(h));
-    EXPECT_FALSE(Opens(kPrinter, &error));
+    EXPECT_FALSE(OpensPrinter(kPrinter, PRINTER_READ, &error));
     EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), error);
 }
 
@@ -356,7 +335,7 @@ TEST_F(SpoolerRemoval, DeletePrinterConnectionRefusesWhatIsNoConnection) {
     }
     // The local printer of that name is still there.
     DWORD error = 0;
-    EXPECT_TRUE(Opens(kPrinter, &error)) << "error " << error;
+    EXPECT_TRUE(OpensPrinter(kPrinter, PRINTER_READ, &error)) << "error " << error;
 }
 
 // --- OEM INF files -------------------------------------------------------------

@@ -32,6 +32,35 @@ bool RunningOnHost() {
     return ::testing::AssertionSuccess();
 }
 
+HANDLE Conformance::AddFilePrinter(const char* name, const char* driver) {
+    PRINTER_INFO_2A info = {};
+    info.pPrinterName = const_cast<LPSTR>(name);
+    info.pPortName = const_cast<LPSTR>("FILE:");
+    info.pDriverName = const_cast<LPSTR>(driver);
+    info.pPrintProcessor = const_cast<LPSTR>("WinPrint");
+    info.pDatatype = const_cast<LPSTR>("RAW");
+    HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    EXPECT_NE(nullptr, h) << "AddPrinterA " << name << ": error " << GetLastError();
+    return h;
+}
+
+::testing::AssertionResult Conformance::InstallFilePrinter(const char* name, const char* driver) {
+    HANDLE h = AddFilePrinter(name, driver);
+    if (!h) return ::testing::AssertionFailure() << "printer " << name << " not added";
+    ClosePrinter(h);
+    return ::testing::AssertionSuccess();
+}
+
+bool Conformance::OpensPrinter(const char* name, DWORD access, DWORD* error) {
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, access};
+    HANDLE h = nullptr;
+    SetLastError(0);
+    BOOL ok = OpenPrinterA(const_cast<LPSTR>(name), &h, &defaults);
+    *error = GetLastError();
+    if (ok) ClosePrinter(h);
+    return ok != FALSE;
+}
+
 bool RunningUnderWine() {
 #ifdef _WIN32
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");

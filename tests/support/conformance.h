@@ -22,6 +22,13 @@ protected:
     // and configuration file is one small file of the scratch directory; false (with
     // the error in the test's output) when the spooler refuses it.
     ::testing::AssertionResult InstallScratchDriver(const char* name, const char* fileName);
+    // Adds a local printer on the file port with the driver; its handle (all access),
+    // or null with the error in the test's output.
+    static HANDLE AddFilePrinter(const char* name, const char* driver);
+    // Adds such a printer and closes it again.
+    static ::testing::AssertionResult InstallFilePrinter(const char* name, const char* driver);
+    // Whether the printer opens with this access; *error is the attempt's last error.
+    static bool OpensPrinter(const char* name, DWORD access, DWORD* error);
 
 private:
     std::string scratch_;
