@@ -3,6 +3,7 @@
 // that keep the question back, and RebootWithPrivilege with and without the privilege.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,7 @@ protected:
     void Use(const std::string& version) {
         ResetGlobals();
         fixtures::UseMachine(version);
-        database_ = CUninstallDatabase();
-        os_ = COSVersion();
-        ctx_ = RemovalContext();
-        ctx_.pDatabase = &database_;
-        ctx_.pOsVersion = &os_;
-        ctx_.pText = &text_;
+        setup_ = std::make_unique<fixtures::RemovalSetup>();
     }
     vsim::Machine& M() { return vsim::Current(); }
 
@@ -49,10 +45,7 @@ protected:
         return text;
     }
 
-    CUninstallDatabase database_;
-    COSVersion os_;
-    CStringLoader text_;
-    RemovalContext ctx_;
+    std::unique_ptr<fixtures::RemovalSetup> setup_;
 };
 
 TEST_F(Completion, MessageOrQuestionByPlatformFlagsAndAnswer) {
@@ -88,11 +81,11 @@ TEST_F(Completion, MessageOrQuestionByPlatformFlagsAndAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Use(c.version);
-        database_.bRestartNeeded = c.restartNeeded;
-        database_.bUninstallScanner = c.scanner;
-        database_.bUninstallFax = c.fax;
+        setup_->database.bRestartNeeded = c.restartNeeded;
+        setup_->database.bUninstallScanner = c.scanner;
+        setup_->database.bUninstallFax = c.fax;
         if (c.answer) vsim::Ui().AnswerMessageBox(IDS_RESTART_QUESTION, c.answer);
-        CompleteRemoval(ctx_);
+        CompleteRemoval(setup_->ctx);
         EXPECT_EQ(c.messages, Messages());
         EXPECT_EQ(c.restarts, Restarts());
         for (const auto& box : vsim::Ui().messageBoxes) {
@@ -110,11 +103,11 @@ TEST_F(Completion, RestartThatCannotBeMadeIsReportedWithMessage201) {
     // which a system without access tokens cannot enable.
     Use("98");
     M().system.version.dwMinorVersion = 50;
-    os_ = COSVersion();
-    ASSERT_EQ(OSVER_OTHER, os_.GetVersion());
-    database_.bRestartNeeded = TRUE;
+    setup_->osVersion = COSVersion();
+    ASSERT_EQ(OSVER_OTHER, setup_->osVersion.GetVersion());
+    setup_->database.bRestartNeeded = TRUE;
     vsim::Ui().AnswerMessageBox(IDS_RESTART_QUESTION, IDYES);
-    CompleteRemoval(ctx_);
+    CompleteRemoval(setup_->ctx);
     EXPECT_EQ((std::vector<unsigned>{IDS_RESTART_QUESTION, IDS_RESTART_BY_HAND}), Messages());
     EXPECT_EQ(std::vector<uint32_t>{}, Restarts());
 }

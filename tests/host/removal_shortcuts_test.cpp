@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,7 @@ protected:
     void Use(const std::string& version) {
         ResetGlobals();
         fixtures::UseMachine(version);
-        database_ = CUninstallDatabase();
-        os_ = COSVersion();
-        ctx_ = RemovalContext();
-        ctx_.pDatabase = &database_;
-        ctx_.pOsVersion = &os_;
-        ctx_.pText = &text_;
+        setup_ = std::make_unique<fixtures::RemovalSetup>();
     }
     vsim::Machine& M() { return vsim::Current(); }
     vsim::FileSystemState& Files() { return M().files; }
@@ -63,11 +59,11 @@ protected:
     }
 
     void Run(std::initializer_list<const char*> items) {
-        for (const char* item : items) database_.plan.Shortcuts.PushBack(item);
+        for (const char* item : items) setup_->database.plan.Shortcuts.PushBack(item);
         const size_t handles = M().handles.Count();
-        RemoveShortcuts(ctx_);
+        RemoveShortcuts(setup_->ctx);
         EXPECT_EQ(handles, M().handles.Count()) << "every search and DDE handle released";
-        EXPECT_FALSE(database_.bRestartNeeded) << "the shortcut step never asks for a restart";
+        EXPECT_FALSE(setup_->database.bRestartNeeded) << "the shortcut step never asks for a restart";
     }
 
     // The machine's description without the clock, for "nothing changed".
@@ -77,10 +73,7 @@ protected:
         return j;
     }
 
-    CUninstallDatabase database_;
-    COSVersion os_;
-    CStringLoader text_;
-    RemovalContext ctx_;
+    std::unique_ptr<fixtures::RemovalSetup> setup_;
 };
 
 // --- Both Programs menus and the group's folder ----------------------------------------
