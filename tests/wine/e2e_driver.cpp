@@ -42,10 +42,10 @@ using e2e::ClassOf;
 using e2e::Escaped;
 using e2e::WindowText;
 
-const char kProgramDir[] = "C:\\e2e";
-const char kMainClass[] = "VLMUninstallWindowClass__";
-const int kUninstallButton = 1080;
-const int kPrinterList = 1020;
+using e2e::kMainClass;
+using e2e::kPrinterList;
+using e2e::kProgramDir;
+using e2e::kUninstallButton;
 
 std::string Place(const std::string& place) {
     char dir[MAX_PATH] = {};
@@ -234,7 +234,6 @@ int main(int argc, char** argv) {
     UnescapeMessages(&s);
     size_t slash = program.find_last_of("\\/");
     std::string exe = slash == std::string::npos ? program : program.substr(slash + 1);
-    std::string dir = slash == std::string::npos ? "" : program.substr(0, slash + 1);
     e2e::Report report(s.name + " (" + exe + ")");
     std::string build = exe.size() >= 8 ? exe.substr(6, 2) : "";
     if (s.Setting("scenario", "builds", "0N 0M").find(build) == std::string::npos) {
@@ -262,13 +261,11 @@ int main(int argc, char** argv) {
         report.Fail("the fixture installer ended with " + std::to_string(installed));
         return 1;
     }
-    CreateDirectoryA(kProgramDir, nullptr);
-    std::string target = std::string(kProgramDir) + "\\" + exe;
-    if (!CopyFileA(program.c_str(), target.c_str(), FALSE)) {
-        report.Fail("cannot copy " + program + " to " + target);
+    const std::string target = e2e::PlaceProgram(program, &error);
+    if (target.empty()) {
+        report.Fail(error);
         return 1;
     }
-    CopyFileA((dir + "VSPOOL0M.dll").c_str(), (std::string(kProgramDir) + "\\VSPOOL0M.dll").c_str(), FALSE);
 
     std::vector<HANDLE> held;
     for (const Fields& f : s.Section("hold")) {
@@ -278,14 +275,11 @@ int main(int argc, char** argv) {
         else held.push_back(h);
     }
 
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::string line = "\"" + target + "\"";
     Run run;
     const DWORD limit = DWORD(std::stoul(s.Setting("scenario", "limit", "120"))) * 1000;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, kProgramDir, &si, &pi)) {
-        report.Fail("cannot start " + target + ": error " + std::to_string(GetLastError()));
+    if (!e2e::StartProgram(target, &pi, &error)) {
+        report.Fail(error);
     } else {
         Drive(s, pi, limit, report, &run);
         if (!run.finished) {

@@ -28,11 +28,10 @@
 
 namespace {
 
-const char kProgramDir[] = "C:\\e2e";
-const char kMainClass[] = "VLMUninstallWindowClass__";
-// Identifiers of the program's controls and commands.
-const int kUninstallButton = 1080;
-const int kPrinterList = 1020;
+using e2e::kMainClass;
+using e2e::kPrinterList;
+using e2e::kUninstallButton;
+// Identifiers of the program's other controls and commands.
 const int kLoadingProgress = 1023;
 const int kAboutLegal = 1115;
 const int kDetailsList = 1108;
@@ -242,7 +241,6 @@ int main(int argc, char** argv) {
     }
     size_t slash = program.find_last_of("\\/");
     std::string exe = slash == std::string::npos ? program : program.substr(slash + 1);
-    std::string dir = slash == std::string::npos ? "" : program.substr(0, slash + 1);
     std::string base = exe.substr(0, exe.find_last_of('.'));
     e2e::Report report("pictures (" + exe + ")");
 
@@ -256,21 +254,11 @@ int main(int argc, char** argv) {
         report.Fail("cannot set HKCU\\" + settings);
         return 1;
     }
-    CreateDirectoryA(kProgramDir, nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);
-    std::string target = std::string(kProgramDir) + "\\" + exe;
-    if (!CopyFileA(program.c_str(), target.c_str(), FALSE)) {
-        report.Fail("cannot copy " + program + " to " + target);
-        return 1;
-    }
-    CopyFileA((dir + "VSPOOL0M.dll").c_str(), (std::string(kProgramDir) + "\\VSPOOL0M.dll").c_str(), FALSE);
-
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
+    const std::string target = e2e::PlaceProgram(program, &error);
     PROCESS_INFORMATION pi = {};
-    std::string line = "\"" + target + "\"";
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, kProgramDir, &si, &pi)) {
-        report.Fail("cannot start " + target + ": error " + std::to_string(GetLastError()));
+    if (target.empty() || !e2e::StartProgram(target, &pi, &error)) {
+        report.Fail(error);
         return 1;
     }
     Shooter shooter(s, pi, folder, report);

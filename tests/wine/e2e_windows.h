@@ -16,6 +16,12 @@ namespace e2e {
 
 const int kBoxText = 0xFFFF;  // the static that holds a message box's text
 
+// Where the end-to-end programs put the program under test, and what they look for in it.
+const char kProgramDir[] = "C:\\e2e";
+const char kMainClass[] = "VLMUninstallWindowClass__";
+const int kUninstallButton = 1080;
+const int kPrinterList = 1020;
+
 inline std::string ClassOf(HWND hwnd) {
     char name[256] = {};
     GetClassNameA(hwnd, name, sizeof name);
@@ -88,6 +94,32 @@ inline int RunAndWait(const std::string& command, DWORD milliseconds) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return int(code);
+}
+
+// Copies the program (and VSPOOL0M.dll beside it, where there is one) into kProgramDir;
+// the copy's path, or "" with the reason in *error.
+inline std::string PlaceProgram(const std::string& program, std::string* error) {
+    size_t slash = program.find_last_of("\\/");
+    std::string exe = slash == std::string::npos ? program : program.substr(slash + 1);
+    std::string dir = slash == std::string::npos ? "" : program.substr(0, slash + 1);
+    CreateDirectoryA(kProgramDir, nullptr);
+    std::string target = std::string(kProgramDir) + "\\" + exe;
+    if (!CopyFileA(program.c_str(), target.c_str(), FALSE)) {
+        *error = "cannot copy " + program + " to " + target;
+        return "";
+    }
+    CopyFileA((dir + "VSPOOL0M.dll").c_str(), (std::string(kProgramDir) + "\\VSPOOL0M.dll").c_str(), FALSE);
+    return target;
+}
+
+// Starts the placed program in kProgramDir; false with the reason in *error.
+inline bool StartProgram(const std::string& target, PROCESS_INFORMATION* pi, std::string* error) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    std::string line = "\"" + target + "\"";
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, kProgramDir, &si, pi)) return true;
+    *error = "cannot start " + target + ": error " + std::to_string(GetLastError());
+    return false;
 }
 
 // A visible descendant with this control identifier and class, or null.
