@@ -9,7 +9,7 @@
 #include "resources/resource.h"
 #include "ui/winutil.h"
 
-CMainDlg::CMainDlg(const RemovalSteps& steps) : m_remove(steps) {}
+CMainDlg::CMainDlg(const RemovalSteps& steps) : m_remove(steps) { m_remove.SetSpoolerDuty(&m_spoolerDuty); }
 
 CMainDlg::~CMainDlg() {}
 
@@ -46,7 +46,7 @@ INT_PTR CMainDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
         EnableControl(IDC_UNINSTALL, wParam == 1);
         return TRUE;
     case UM_START_REMOVAL:
-        BeginRemoval();
+        BeginRemoval(m_select.LastRequest());
         return TRUE;
     case UM_REMOVAL_DONE:
         OnRemovalDone();
@@ -118,19 +118,19 @@ void CMainDlg::StartWizard() {
 
     if (filter && switches.HasSwitch("NOPICK")) {
         // Unattended: the printers that pass the filter go, without the selection page.
-        ChooseFilteredPrinters();
         ShowPage(m_select, false);
         ShowPage(m_remove, true);
         ShowWindow(hDlg, SW_SHOW);
-        BeginRemoval();
+        BeginRemoval(RequestForAllListed(m_database.printers, g_ModelVariant));
         return;
     }
     if (!m_database.bOfferSelection) {
-        // A script's NOPICK: the removal starts right after loading.
+        // A script's NOPICK: the removal starts right after loading, with nothing chosen
+        // on a page that was never shown.
         ShowPage(m_select, false);
         ShowPage(m_remove, true);
         ShowWindow(hDlg, SW_SHOW);
-        BeginRemoval();
+        BeginRemoval(RemovalRequest(std::vector<size_t>(), 0, g_ModelVariant));
         return;
     }
     ShowSelection();
@@ -142,22 +142,8 @@ void CMainDlg::ShowSelection() {
     ShowWindow(Window(), SW_SHOW);
     m_select.FillPrinterList();
     // With printers listed, the page enables Uninstall as soon as one is selected.
-    EnableControl(IDC_UNINSTALL, nListedPrinters == 0);
+    EnableControl(IDC_UNINSTALL, m_select.ListedCount() == 0);
     EnableControl(IDC_EXIT, true);
-}
-
-void CMainDlg::ChooseFilteredPrinters() {
-    // The records the selection page would list, all of them selected.
-    int chosen = 0;
-    for (InstalledPrinter& p : m_database.printers) {
-        if (p.bForeign || p.bRemoved || !p.bOffered || !IsPrinterOfSelectedModel(p.szPrinterName, g_ModelVariant))
-            continue;
-        p.bKeep = FALSE;
-        ++chosen;
-    }
-    // As a fill followed by a collection of every row would leave it.
-    nListedPrinters += chosen;
-    if (chosen) nListedPrinters /= chosen;
 }
 
 void CMainDlg::CheckCompanions() {
@@ -182,17 +168,17 @@ void CMainDlg::CheckCompanions() {
     }
 }
 
-void CMainDlg::BeginRemoval() {
+void CMainDlg::BeginRemoval(const RemovalRequest& request) {
+    m_request = request;
     ShowPage(m_select, false);
     ShowPage(m_remove, true);
     if (HMENU system = GetSystemMenu(Window(), FALSE)) EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     EnableControl(IDC_EXIT, false);
-    m_remove.StartRemoval();
+    m_remove.StartRemoval(m_request);
 }
 
 void CMainDlg::OnUninstall() {
-    if (m_select.IsShown()) m_select.CollectSelection();
-    BeginRemoval();
+    BeginRemoval(m_select.IsShown() ? m_select.CollectSelection() : m_request);
 }
 
 void CMainDlg::OnRemovalDone() {
@@ -235,8 +221,6 @@ bool CMainDlg::UninstallScannerDriver() { return ::UninstallScannerDriver(Window
 void CMainDlg::EndWizard() {
     // Between the removal's spooler stop and its start the machine cannot print; a
     // program that ends there starts the spooler itself.
-    if (g_bRemovalStoppedSpooler) {
-        if (StartSpooler()) g_bRemovalStoppedSpooler = 0;
-    }
+    m_spoolerDuty.Fulfil();
     EndDialog(Window(), 1);
 }

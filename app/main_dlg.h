@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/loadingdlg.h"
+#include "core/spooler_duty.h"
 #include "core/version.h"
 #include "platform/win.h"
 #include "printers/select_dlg.h"
@@ -38,6 +39,8 @@ public:
     CLoadingDlg& Loading() { return m_loading; }
     CSelectDlg& SelectPage() { return m_select; }
     CRemoveDlg& RemovePage() { return m_remove; }
+    // What the last removal was asked to take.
+    const RemovalRequest& Request() const { return m_request; }
 
 private:
     void OnInitDialog(HWND hDlg);
@@ -50,22 +53,23 @@ private:
     // at once when nothing is listed.
     void ShowSelection();
     // The removal page instead of the selection page, Exit and Close disabled, the
-    // removal started.
-    void BeginRemoval();
-    // The printers that pass the command-line filter, chosen for removal without the
-    // selection page.
-    void ChooseFilteredPrinters();
+    // removal of what the request chose started.
+    void BeginRemoval(const RemovalRequest& request);
     void AskRestart();
     // Ends the main window with 1; a removal that stopped the spooler and has not yet
-    // started it again gets it started first.
+    // started it again gets it started first (the duty does so too when the window
+    // object ends).
     void EndWizard();
     void ShowPage(CBaseDlg& page, bool bShow);
     void EnableControl(int nId, bool bEnable);
 
     CUninstallDatabase m_database;
+    // Before the removal page, which takes it on: it ends after the page.
+    CSpoolerRestartDuty m_spoolerDuty;
     CLoadingDlg m_loading;
     CSelectDlg m_select;
     CRemoveDlg m_remove;
     CStringLoader m_strings;
     COSVersion m_osVersion;
+    RemovalRequest m_request;
 };

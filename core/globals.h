@@ -15,17 +15,5 @@ extern int g_nStartWaitCount;
 // Printer inventories taken; only the first failure repeats the sequence.
 extern int g_nInventoryAttempts;
 
-// Printers the selection page has listed; read by the removal.
-extern int nListedPrinters;
-
-// The removal's values. 1 while a removal step runs: a tick of the removal timer that
-// arrives meanwhile (from a message box's own loop) returns at once.
-extern int g_bRemovalStepInProgress;
-// 1 while the removal waits for the aliasing tool's own uninstall.
-extern int g_bGuiseWait;
-// 1 from the removal's spooler stop until its spooler start: a program that ends in
-// between starts the spooler again first.
-extern int g_bRemovalStoppedSpooler;
-
 // Every value above back to 0, as at process start.
 void ResetGlobals();

@@ -75,21 +75,13 @@ private:
 
 }  // namespace
 
-CExtraInfoDlg::CExtraInfoDlg(CUninstallDatabase* pDatabase, int nSelected)
-    : m_pDatabase(pDatabase), m_nSelected(nSelected), m_hList(nullptr), m_nColumns(0), m_bProfileOnly(false),
-      m_nCategory(EXTRA_DELETE_INI) {}
+CExtraInfoDlg::CExtraInfoDlg(CUninstallDatabase* pDatabase, const RemovalRequest& request)
+    : m_pDatabase(pDatabase), m_request(request), m_nSelected(request.ChosenCount()), m_hList(nullptr),
+      m_nColumns(0), m_bProfileOnly(false), m_nCategory(EXTRA_DELETE_INI) {}
 
 INT_PTR CExtraInfoDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
-    if (!m_pDatabase) return RunModal(hInstance, MAKEINTRESOURCEA(IDD_EXTRA_INFO), hOwner);
-    std::vector<BOOL> kept;
-    kept.reserve(m_pDatabase->printers.size());
-    for (const InstalledPrinter& p : m_pDatabase->printers) kept.push_back(p.bKeep);
-    INT_PTR result = RunModal(hInstance, MAKEINTRESOURCEA(IDD_EXTRA_INFO), hOwner);
-    // The plan built for the view marked the selected printers' aliases for removal; a
-    // later change of the selection must find them as the inventory and the page left them.
-    for (size_t i = 0; i < kept.size() && i < m_pDatabase->printers.size(); ++i)
-        m_pDatabase->printers[i].bKeep = kept[i];
-    return result;
+    if (m_pDatabase) m_actions = m_pDatabase->ActionsFor(m_request);
+    return RunModal(hInstance, MAKEINTRESOURCEA(IDD_EXTRA_INFO), hOwner);
 }
 
 INT_PTR CExtraInfoDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
@@ -138,11 +130,12 @@ void CExtraInfoDlg::OnCommand(HWND hDlg, WPARAM wParam) {
 const CComponentProfile& CExtraInfoDlg::ChooseSource(CComponentProfile& found, char* title, size_t size) const {
     if (!m_bProfileOnly) {
         std::snprintf(title, size, "Extra Info - Multiple Printers");
-        return m_pDatabase->plan;
+        return m_actions;
     }
+    // The one chosen printer's driver.
     const char* driver = "";
-    for (const InstalledPrinter& p : m_pDatabase->printers)
-        if (!p.bKeep) driver = p.szDriverName;
+    for (size_t position : m_request.Chosen())
+        if (position < m_pDatabase->printers.size()) driver = m_pDatabase->printers[position].szDriverName;
     if (m_pDatabase->FindProfile(driver, found)) {
         std::snprintf(title, size, "Extra Info - Printer: %s", found.szName);
         return found;
@@ -152,7 +145,7 @@ const CComponentProfile& CExtraInfoDlg::ChooseSource(CComponentProfile& found, c
         return found;
     }
     std::snprintf(title, size, "Extra Info - EMPTY AND UNKNOWN SETTINGS!!!");
-    return m_pDatabase->plan;
+    return m_actions;
 }
 
 void CExtraInfoDlg::InsertColumns(const char* const* names) {
@@ -230,7 +223,6 @@ void CExtraInfoDlg::FillList() {
         if (!SendMessageA(m_hList, LVM_DELETECOLUMN, 0, 0)) break;
         --m_nColumns;
     }
-    m_pDatabase->BuildPlan();
     SendMessageA(m_hList, LVM_DELETEALLITEMS, 0, 0);
 
     CComponentProfile found;

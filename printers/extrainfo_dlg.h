@@ -3,17 +3,18 @@
 // selected now (the removal plan, or for one printer its driver's uninstall profile
 // alone), and where the scripts' directory variables point.
 //
-// It changes nothing: the plan it builds marks the aliases of the selected printers
-// for removal, so every record's bKeep is put back as it was when the dialog closes.
+// It changes nothing: what it lists is what a removal for the request would act on
+// (CUninstallDatabase::ActionsFor), computed without touching the database.
 #pragma once
 
 #include <vector>
 
 #include "platform/win.h"
+#include "scripts/profile.h"
+#include "scripts/request.h"
 #include "ui/basedlg.h"
 
 class CUninstallDatabase;
-class CComponentProfile;
 
 // Categories of the dialog, in the order of their buttons.
 enum ExtraInfoCategory {
@@ -33,12 +34,11 @@ enum ExtraInfoCategory {
 
 class CExtraInfoDlg : public CBaseDlg {
 public:
-    CExtraInfoDlg(CUninstallDatabase* pDatabase, int nSelected);
+    CExtraInfoDlg(CUninstallDatabase* pDatabase, const RemovalRequest& request);
 
     INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
     // Shows the dialog (template 116) modally and returns its result (1 when closed).
-    // Every record's bKeep is as before when it returns.
     INT_PTR DoModal(HINSTANCE hInstance, HWND hOwner);
 
     int Category() const { return m_nCategory; }
@@ -57,7 +57,10 @@ private:
     void InsertDirectories();
 
     CUninstallDatabase* m_pDatabase;
+    RemovalRequest m_request;
     int m_nSelected;
+    // What the removal would act on, computed once when the dialog opens.
+    CComponentProfile m_actions;
     HWND m_hList;
     int m_nColumns;
     bool m_bProfileOnly;

@@ -206,3 +206,16 @@ bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant) {
                ERROR_SUCCESS &&
            model == expected;
 }
+
+bool IsListedForSelection(const InstalledPrinter& printer, int nModelVariant) {
+    return !printer.bForeign && !printer.bRemoved && printer.bOffered &&
+           IsPrinterOfSelectedModel(printer.szPrinterName, nModelVariant);
+}
+
+RemovalRequest RequestForAllListed(const InstalledPrinterList& printers, int nModelVariant) {
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < printers.size(); ++i)
+        if (IsListedForSelection(printers[i], nModelVariant)) chosen.push_back(i);
+    const int listed = static_cast<int>(chosen.size());
+    return RemovalRequest(std::move(chosen), listed, nModelVariant);
+}

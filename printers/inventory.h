@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/installed_printer.h"
 #include "platform/win.h"
+#include "scripts/request.h"
 
 class COSVersion;
 class CSwitchList;
@@ -38,3 +39,11 @@ void ApplyPrinterFilter(InstalledPrinter& printer, const CSwitchList& switches);
 // Whether the printer's driver data names the model that the command line selected
 // (model variant 2: code 17, 3: code 18, any other: code 15).
 bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant = g_ModelVariant);
+
+// Whether the selection page lists the record: a printer of the family or an alias,
+// not deleted, offered by the filter, of the model variant.
+bool IsListedForSelection(const InstalledPrinter& printer, int nModelVariant);
+
+// The request of a run without a selection page (a filter with NOPICK): every record
+// the page would list is chosen, as a fill followed by Select All would choose them.
+RemovalRequest RequestForAllListed(const InstalledPrinterList& printers, int nModelVariant);

@@ -9,6 +9,8 @@
 #include "resources/resource.h"
 #include "scripts/database.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int kColumnWidth = 100;
@@ -52,7 +54,8 @@ int PrinterImageIndex(const InstalledPrinter& printer) {
     return image;
 }
 
-CSelectDlg::CSelectDlg() : m_pDatabase(nullptr), m_hList(nullptr), m_hPopup(nullptr), m_bShown(false), m_nSelected(0) {}
+CSelectDlg::CSelectDlg() : m_pDatabase(nullptr), m_hList(nullptr), m_hPopup(nullptr), m_bShown(false), m_nSelected(0),
+      m_nListed(0) {}
 
 CSelectDlg::~CSelectDlg() {
     // The list view shares the image lists (LVS_SHAREIMAGELISTS): the page destroys
@@ -162,14 +165,14 @@ void CSelectDlg::FillPrinterList() {
     CWaitCursor wait;
     if (ViewOf(m_hList) != LVS_REPORT) SetView(LVS_REPORT);
     SendMessageA(m_hList, LVM_DELETEALLITEMS, 0, 0);
+    m_nListed = 0;
     if (m_pDatabase->CountCandidatePrinters() == 0) return;
 
     const InstalledPrinterList& printers = m_pDatabase->printers;
     for (size_t i = 0; i < printers.size(); ++i) {
         const InstalledPrinter& p = printers[i];
-        if (p.bForeign || p.bRemoved || !p.bOffered || !IsPrinterOfSelectedModel(p.szPrinterName, g_ModelVariant))
-            continue;
-        ++nListedPrinters;
+        if (!IsListedForSelection(p, g_ModelVariant)) continue;
+        ++m_nListed;
         InsertPrinter(int(i), p);
     }
     for (int i = 0; i < SELECT_COLUMN_COUNT; ++i)
@@ -184,10 +187,12 @@ void CSelectDlg::FillPrinterList() {
     NotifySelection(false);
 }
 
-void CSelectDlg::CollectSelection() {
+RemovalRequest CSelectDlg::CollectSelection() {
     m_nSelected = 0;
-    if (!m_hList || !m_pDatabase) return;
-    InstalledPrinterList& printers = m_pDatabase->printers;
+    if (!m_hList || !m_pDatabase) return m_request = RemovalRequest(std::vector<size_t>(), m_nListed, g_ModelVariant);
+    const InstalledPrinterList& printers = m_pDatabase->printers;
+    // Per record the state of the last row that names it.
+    std::vector<int> state(printers.size(), -1);
     int count = int(SendMessageA(m_hList, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         char text[kItemTextSize + 1] = "";
@@ -197,14 +202,18 @@ void CSelectDlg::CollectSelection() {
         item.cchTextMax = kItemTextSize;
         SendMessageA(m_hList, LVM_GETITEMTEXTA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
         bool selected = (SendMessageA(m_hList, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED) != 0;
-        for (InstalledPrinter& p : printers) {
-            if (!EqualsNoCase(p.szPrinterName, text)) continue;
-            p.bKeep = selected ? FALSE : TRUE;
+        for (size_t r = 0; r < printers.size(); ++r) {
+            if (!EqualsNoCase(printers[r].szPrinterName, text)) continue;
+            state[r] = selected ? 1 : 0;
             if (selected) ++m_nSelected;
             break;
         }
     }
-    if (m_nSelected) nListedPrinters /= m_nSelected;
+    std::vector<size_t> chosen;
+    for (size_t r = 0; r < state.size(); ++r)
+        if (state[r] == 1) chosen.push_back(r);
+    m_request = RemovalRequest(std::move(chosen), m_nListed, g_ModelVariant);
+    return m_request;
 }
 
 void CSelectDlg::NotifySelection(bool bAny) { SendMessageA(GetParent(Window()), UM_ENABLE_UNINSTALL, bAny ? 1 : 0, 0); }
@@ -271,8 +280,8 @@ void CSelectDlg::SelectAll() {
 }
 
 void CSelectDlg::OpenExtraInfo() {
-    CollectSelection();
-    CExtraInfoDlg dialog(m_pDatabase, m_nSelected);
+    RemovalRequest request = CollectSelection();
+    CExtraInfoDlg dialog(m_pDatabase, request);
     dialog.DoModal(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(Window(), GWLP_HINSTANCE)), Window());
 }
 

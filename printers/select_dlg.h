@@ -1,12 +1,13 @@
 // The printer selection page: the main wizard's first page. It lists the installed
 // printers that can be uninstalled (name, driver, location, default, family, alias) and
-// turns the user's choice into the records' bKeep flags. Its context menu offers the
+// turns the user's choice into a removal request. Its context menu offers the
 // views, "Select All", an immediate "Remove Printer(s)" and, when the quality-assurance
 // switch is set in the user's registry, the extra-information dialog.
 #pragma once
 
 #include "core/handles.h"
 #include "platform/win.h"
+#include "scripts/request.h"
 #include "ui/basedlg.h"
 #include "ui/stringloader.h"
 
@@ -53,12 +54,15 @@ public:
 
     // Lists the candidate printers of the selected model (selection cleared, focus on
     // the first row, list view) and tells the main wizard that nothing is selected.
-    // Adds one to nListedPrinters for every printer listed.
     void FillPrinterList();
-    // Writes the selection into the records: bKeep 0 for a selected row's printer, 1
-    // for an unselected one's (the first record of that name). Counts the selected rows
-    // and, when there is any, divides nListedPrinters by that count.
-    void CollectSelection();
+    // The selection as a request: the printer of each selected row (the first record of
+    // its name; of two rows of one name the last decides), the rows of the last fill and
+    // the model variant. Reads the list only, so collecting again gives the same request.
+    // Also kept as LastRequest().
+    RemovalRequest CollectSelection();
+    const RemovalRequest& LastRequest() const { return m_request; }
+    // Rows of the last fill.
+    int ListedCount() const { return m_nListed; }
 
     // Last show state of the page (WM_SHOWWINDOW).
     bool IsShown() const { return m_bShown; }
@@ -89,5 +93,7 @@ private:
     HMENU m_hPopup;
     bool m_bShown;
     int m_nSelected;
+    int m_nListed;
+    RemovalRequest m_request;
     CStringLoader m_strings;
 };

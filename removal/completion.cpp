@@ -1,5 +1,7 @@
 #include "removal/completion.h"
 
+#include <string>
+
 #include "core/handles.h"
 #include "resources/resource.h"
 
@@ -10,6 +12,40 @@ int ShowMessage(RemovalContext& ctx, UINT nTextId, UINT uType) {
     const char* text = ctx.pText->Get(nTextId);
     const char* caption = ctx.pText->Get(IDS_CAPTION);
     return MessageBoxA(ctx.hwndPage, text, caption, uType);
+}
+
+int ShowText(RemovalContext& ctx, const std::string& text, UINT uType) {
+    const char* caption = ctx.pText->Get(IDS_CAPTION);
+    return MessageBoxA(ctx.hwndPage, text.c_str(), caption, uType);
+}
+
+// The text with each "%s" replaced by the next value. A text may come from an INI
+// file, so it is never used as a format.
+std::string Fill(const char* text, std::initializer_list<std::string> values) {
+    std::string out = text ? text : "";
+    size_t from = 0;
+    for (const std::string& value : values) {
+        size_t at = out.find("%s", from);
+        if (at == std::string::npos) break;
+        out.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return out;
+}
+
+std::string Reason(const OutcomeEntry& entry, CStringLoader& text) {
+    const std::string error = std::to_string(entry.dwError);
+    if (entry.fate == ItemFate::Failed) return Fill(text.Get(IDS_REASON_FAILED), {error});
+    switch (entry.reason) {
+    case KeptReason::InUse:
+        return text.Get(IDS_REASON_IN_USE);
+    case KeptReason::RefusedBySpooler:
+        return Fill(text.Get(IDS_REASON_REFUSED), {error});
+    case KeptReason::PendingDeletion:
+        return text.Get(IDS_REASON_PENDING);
+    default:
+        return std::string();
+    }
 }
 
 // The restart as the version wants it: Windows 95, 98 and Me restart on request,
@@ -27,16 +63,45 @@ bool Restart(const COSVersion& os) {
 
 }  // namespace
 
+std::string IncompleteMessage(const CRemovalOutcome& outcome, CStringLoader& text) {
+    if (outcome.Complete()) return std::string();
+    std::string message = text.Get(IDS_INCOMPLETE);
+    message += "\n";
+    for (int k = 0; k < kItemKindCount; ++k) {
+        const std::vector<const OutcomeEntry*> stayed = outcome.StayedOf(static_cast<ItemKind>(k));
+        if (stayed.empty()) continue;
+        // The kind's line: its name and how many stayed. The name is copied before the
+        // next lookup: the loader's buffers rotate.
+        const std::string kind = text.Get(IDS_KIND_FIRST + UINT(k));
+        message += "\n" + Fill(text.Get(IDS_STAYED_KIND), {kind, std::to_string(stayed.size())});
+        for (size_t i = 0; i < stayed.size() && i < kNamesPerKind; ++i) {
+            message += "\n    " + stayed[i]->name;
+            const std::string reason = Reason(*stayed[i], text);
+            if (!reason.empty()) message += "（" + reason + "）";
+        }
+        if (stayed.size() > kNamesPerKind)
+            message += "\n" + Fill(text.Get(IDS_STAYED_MORE), {std::to_string(stayed.size() - kNamesPerKind)});
+    }
+    return message;
+}
+
 void CompleteRemoval(RemovalContext& ctx) {
     const CUninstallDatabase& db = ctx.Database();
-    if (db.bWin9x && db.bRestartNeeded && !db.bUninstallScanner && !db.bUninstallFax) {
+    const CRemovalOutcome& outcome = ctx.Outcome();
+    const std::string incomplete = IncompleteMessage(outcome, *ctx.pText);
+    if (!incomplete.empty()) ShowText(ctx, incomplete, MB_SETFOREGROUND | MB_ICONWARNING);
+    if (!outcome.SpoolerRunning())
+        ShowText(ctx, Fill(ctx.pText->Get(IDS_SPOOLER_NOT_STARTED), {std::to_string(outcome.SpoolerError())}),
+                 MB_SETFOREGROUND | MB_ICONWARNING);
+    if (db.bWin9x && outcome.RestartNeeded() && !db.bUninstallScanner && !db.bUninstallFax) {
         if (ShowMessage(ctx, IDS_RESTART_QUESTION, MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO) == IDYES &&
             !Restart(ctx.Os()))
             ShowMessage(ctx, IDS_RESTART_BY_HAND, MB_SETFOREGROUND);
         return;
     }
-    // With both companion uninstalls to follow, they have the last word.
-    if (!(db.bUninstallScanner && db.bUninstallFax)) ShowMessage(ctx, IDS_DONE, MB_SETFOREGROUND);
+    // Only a removal that took everything is complete; with both companion uninstalls
+    // to follow, they have the last word.
+    if (incomplete.empty() && !(db.bUninstallScanner && db.bUninstallFax)) ShowMessage(ctx, IDS_DONE, MB_SETFOREGROUND);
 }
 
 bool RebootWithPrivilege() {

@@ -1,13 +1,16 @@
 // What every removal step works on: the removal page's window and what the page owns
-// (database with its plan, version record, text lookup, directory lists), plus the
-// values the steps of one run hand on to each other. The page builds one and gives it
-// to each step family, so every family runs, and is tested, without a dialog.
+// (database with its plan, version record, text lookup, directory lists), the request
+// the run carries out, the record of what the steps did, and the values the steps of
+// one run hand on to each other. The page builds one when the removal starts and gives
+// it to each step family, so every family runs, and is tested, without a dialog.
 #pragma once
 
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/win.h"
+#include "removal/outcome.h"
 #include "scripts/database.h"
+#include "scripts/request.h"
 #include "ui/stringloader.h"
 
 struct RemovalContext {
@@ -27,10 +30,18 @@ struct RemovalContext {
     CTextList usedDriverFiles;
     // The names of those drivers: an OEM INF that names one of them stays.
     CTextList installedDrivers;
+    // What the user chose; a chosen printer that could not be deleted leaves it.
+    RemovalRequest request;
+    // What the steps did, item by item.
+    CRemovalOutcome outcome;
 
     CUninstallDatabase& Database() const { return *pDatabase; }
     CComponentProfile& Plan() const { return pDatabase->plan; }
     const COSVersion& Os() const { return *pOsVersion; }
     // No printer of the family stays (the steps for family-wide parts may run).
     bool NoStayingPrinters() const { return pDatabase->nKeptPrinters == 0; }
+    CRemovalOutcome& Outcome() { return outcome; }
+    // The plan computed anew for the request (the plan build, and again when a chosen
+    // printer stays).
+    void BuildPlan() { pDatabase->BuildPlan(request); }
 };

@@ -49,21 +49,6 @@ CTextList StayingDrivers(const InstalledPrinterList& printers) {
     return names;
 }
 
-// Candidates by the plan's driver list and by the printers chosen for removal whose
-// driver no staying printer needs. Deleted printers count: bRemoved plays no part.
-CTextList DriverCandidates(const CUninstallDatabase& db) {
-    CTextList candidates;
-    candidates.Append(db.plan.Drivers);
-    CTextList kept;
-    for (const InstalledPrinter& printer : db.printers)
-        if (printer.bKeep) kept.PushBack(printer.szDriverName);
-    for (const InstalledPrinter& printer : db.printers) {
-        if (printer.bKeep || printer.bForeign || IsEmptyText(printer.szDriverName)) continue;
-        if (!kept.Contains(printer.szDriverName)) candidates.PushBack(printer.szDriverName);
-    }
-    return candidates;
-}
-
 // Whether a printer of exactly this name exists (opens).
 bool PrinterOpens(const char* name) {
     CPrinterHandle printer;
@@ -92,9 +77,9 @@ void QueueDriverKeys(CComponentProfile& plan, const COSVersion& os, const char* 
 
 // Force-uninstalls the OEM INF file of a removed driver, when there is one that no
 // staying printer's driver shares.
-void UninstallOemInf(const char* driver, const CTextList& stayingDrivers) {
+void UninstallOemInf(RemovalContext& ctx, const char* driver, const CTextList& stayingDrivers) {
     char inf[TEXT_FIELD];
-    FindOemInfForDriver(inf, sizeof inf, driver, stayingDrivers);
+    FindOemInfForDriver(inf, sizeof inf, driver, stayingDrivers, ctx.request.ModelVariant());
     if (IsEmptyText(inf)) return;
     CModule setupapi(LoadLibraryA(kSetupApi));
     if (!setupapi) return;
@@ -104,7 +89,18 @@ void UninstallOemInf(const char* driver, const CTextList& stayingDrivers) {
     LPSTR filePart = nullptr;
     DWORD length = GetFullPathNameA(inf, sizeof full, full, &filePart);
     if (length == 0 || length >= sizeof full || IsEmptyText(filePart)) return;
-    uninstall(filePart, kUninstallForce, nullptr);
+    SetLastError(ERROR_SUCCESS);
+    if (uninstall(filePart, kUninstallForce, nullptr))
+        ctx.Outcome().Removed(ItemKind::OemInf, filePart);
+    else
+        ctx.Outcome().Failed(ItemKind::OemInf, filePart, GetLastError());
+}
+
+// How a driver is named in the record: with its environment when one was asked for.
+std::string DriverItemName(const char* name, const char* environment) {
+    std::string item = name;
+    if (!IsEmptyText(environment)) item += std::string(" (") + environment + ")";
+    return item;
 }
 
 }  // namespace
@@ -121,7 +117,7 @@ void RemoveDrivers(RemovalContext& ctx, const char* environment) {
     if (!EnumPrinterDriversA(nullptr, env, 2, buffer.Data(), buffer.Size(), &needed, &returned)) return;
     const DRIVER_INFO_2A* drivers = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data());
 
-    CTextList candidates = DriverCandidates(db);
+    CTextList candidates = db.DriversToRemove();
     const CTextList staying = StayingDrivers(db.printers);
     for (DWORD i = 0; i < returned; ++i) {
         const char* name = drivers[i].pName;
@@ -136,11 +132,18 @@ void RemoveDrivers(RemovalContext& ctx, const char* environment) {
             // In use (a printer outside the family, one pending deletion), or refused for
             // another reason: the driver may still serve a printer, so everything it
             // needs stays. Only a driver the spooler does not know is gone anyway.
-            if (GetLastError() != ERROR_UNKNOWN_PRINTER_DRIVER) continue;
+            DWORD error = GetLastError();
+            if (error != ERROR_UNKNOWN_PRINTER_DRIVER) {
+                ctx.Outcome().Kept(ItemKind::Driver, DriverItemName(name, drivers[i].pEnvironment),
+                                   KeptReason::RefusedBySpooler, error);
+                continue;
+            }
+        } else {
+            ctx.Outcome().Removed(ItemKind::Driver, DriverItemName(name, drivers[i].pEnvironment));
         }
         const char* keyEnvironment = env ? env : drivers[i].pEnvironment;
         QueueDriverKeys(ctx.Plan(), ctx.Os(), keyEnvironment, name);
-        UninstallOemInf(name, staying);
+        UninstallOemInf(ctx, name, staying);
     }
 }
 
@@ -169,7 +172,8 @@ void AddOemDirectories(RemovalContext& ctx) {
     paths.Sort();
 }
 
-void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName, const CTextList& stayingDrivers) {
+void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName, const CTextList& stayingDrivers,
+                         int nModelVariant) {
     if (!result || resultSize == 0) return;
     result[0] = '\0';
     // An empty name is part of every entry.
@@ -201,7 +205,7 @@ void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName
     if (!listed) return;
     infDirectory += '\\';
 
-    const char* key = g_ModelVariant == 2 ? "PrinterName2" : g_ModelVariant == 3 ? "PrinterName3" : "PrinterName1";
+    const char* key = nModelVariant == 2 ? "PrinterName2" : nModelVariant == 3 ? "PrinterName3" : "PrinterName1";
     std::vector<char> entry(kEntryBuffer, '\0');
     for (const char* name = names.data(); *name; name += std::strlen(name) + 1) {
         if (!StartsWithNoCase(name, "OEM")) continue;

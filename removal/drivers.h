@@ -37,4 +37,6 @@ void AddOemDirectories(RemovalContext& ctx);
 // A file name that does not fit result is passed over too rather than cut, so any name
 // a user's INF directory holds is found. result is empty when no file qualifies, when
 // driverName is empty, or when the system has no SetupAPI.
-void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName, const CTextList& stayingDrivers);
+// nModelVariant: the model variant of the run, which decides the "PrinterName" key read.
+void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName, const CTextList& stayingDrivers,
+                         int nModelVariant = 0);

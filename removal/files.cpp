@@ -113,10 +113,10 @@ bool LineBeginsWith(const std::string& path, int lineNumber, const char* prefix)
 }
 
 // Clears read-only, hidden and system (NORMAL when nothing else stays) and deletes.
-void ClearAndDelete(const std::string& path, DWORD attributes) {
+bool ClearAndDelete(const std::string& path, DWORD attributes) {
     DWORD kept = attributes & ~kClearedAttributes & ~DWORD(FILE_ATTRIBUTE_DIRECTORY);
     SetFileAttributesA(path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
+    return DeleteFileA(path.c_str()) != FALSE;
 }
 
 // Whether a found file name has the extension ".inf" (a search for "oem*.inf" also
@@ -163,7 +163,7 @@ void CollectEnvironment(RemovalContext& ctx, LPSTR environment) {
 
 }  // namespace
 
-bool DeleteOrScheduleFile(const COSVersion& os, const char* path) {
+bool DeleteOrScheduleFile(const COSVersion& os, const char* path, CRemovalOutcome* outcome, ItemKind kind) {
     if (IsEmptyText(path)) return false;
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -171,21 +171,23 @@ bool DeleteOrScheduleFile(const COSVersion& os, const char* path) {
         DWORD kept = attributes & ~kClearedAttributes;
         SetFileAttributesA(path, kept ? kept : FILE_ATTRIBUTE_NORMAL);
     }
-    if (DeleteFileA(path)) return false;
+    if (DeleteFileA(path)) {
+        if (outcome) outcome->Removed(kind, path);
+        return false;
+    }
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
     ScheduleDeleteAtRestart(os, path);
+    if (outcome) outcome->Scheduled(kind, path);
     return true;
 }
 
-bool DeleteOneFile(RemovalContext& ctx, const char* path, bool setRestart) {
-    bool scheduled = DeleteOrScheduleFile(ctx.Os(), path);
-    if (scheduled && setRestart) ctx.Database().bRestartNeeded = TRUE;
-    return scheduled;
+bool DeleteOneFile(RemovalContext& ctx, const char* path, ItemKind kind) {
+    return DeleteOrScheduleFile(ctx.Os(), path, &ctx.Outcome(), kind);
 }
 
 bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* name, int depth,
-                      bool removeDirectories, const CTextList* keep) {
+                      bool removeDirectories, const CTextList* keep, CRemovalOutcome* outcome) {
     if (IsEmptyText(name) || !directory) return false;
     const std::string dir = WithBackslash(directory);
     if (!IsSearchableDirectory(dir)) return false;
@@ -202,10 +204,15 @@ bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* n
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             // A link's target is not the family's to search or prune.
             if (fd.cFileName[0] == '.' || depth <= 0 || (fd.dwFileAttributes & kReparsePoint)) continue;
-            if (DeleteFileInTree(os, path.c_str(), name, depth - 1, removeDirectories, keep)) scheduled = true;
+            if (DeleteFileInTree(os, path.c_str(), name, depth - 1, removeDirectories, keep, outcome))
+                scheduled = true;
             if (removeDirectories) RemoveDirectoryA(path.c_str());
-        } else if (EqualsNoCase(fd.cFileName, name) && !IsKept(keep, path, name)) {
-            if (DeleteOrScheduleFile(os, path.c_str())) scheduled = true;
+        } else if (EqualsNoCase(fd.cFileName, name)) {
+            if (IsKept(keep, path, name)) {
+                if (outcome) outcome->Kept(ItemKind::File, path, KeptReason::InUse);
+            } else if (DeleteOrScheduleFile(os, path.c_str(), outcome)) {
+                scheduled = true;
+            }
         }
     } while (FindNextFileA(find.Get(), &fd));
     return scheduled;
@@ -214,28 +221,32 @@ bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* n
 void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
     const std::string bare = BareName(name);
     if (bare.empty()) return;
-    CUninstallDatabase& db = ctx.Database();
     const CTextList* keep = &ctx.usedDriverFiles;
+    CRemovalOutcome* outcome = &ctx.Outcome();
 
     if (ctx.pSystemDirs)
         for (const std::string& item : *ctx.pSystemDirs) {
             const std::string dir = WithBackslash(item);
             if (!IsSearchableDirectory(dir)) continue;
             const std::string path = dir + bare;
-            if (!FitsPath(path) || IsKept(keep, path, bare.c_str())) continue;
-            if (DeleteOrScheduleFile(ctx.Os(), path.c_str())) db.bRestartNeeded = TRUE;
+            if (!FitsPath(path)) continue;
+            if (IsKept(keep, path, bare.c_str())) {
+                if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+                    outcome->Kept(ItemKind::File, path, KeptReason::InUse);
+                continue;
+            }
+            DeleteOrScheduleFile(ctx.Os(), path.c_str(), outcome);
         }
 
     if (ctx.pDriverDirs)
         for (const std::string& dir : *ctx.pDriverDirs)
-            if (DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kDriverDepth, false, keep))
-                db.bRestartNeeded = TRUE;
+            DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kDriverDepth, false, keep, outcome);
 
     // Each value of the OEM paths key is a directory of the family itself.
     for (const std::string& item : ctx.Plan().OemPaths) {
         const std::string dir = WithBackslash(item);
         if (!IsSearchableDirectory(dir)) continue;
-        if (DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kOemDepth, true, keep)) db.bRestartNeeded = TRUE;
+        DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kOemDepth, true, keep, outcome);
         if (!IsReparsePoint(dir)) RemoveDirectoryA(dir.c_str());
     }
 }
@@ -265,7 +276,10 @@ void RemoveOemInfIfMatching(RemovalContext& ctx, const WIN32_FIND_DATAA& findDat
     if (!LineBeginsWith(path, db.nOemInfMatchLine, db.szOemInfMatchText)) return;
     if (NamesInstalledDriver(ctx, path)) return;
 
-    ClearAndDelete(path, findData.dwFileAttributes);
+    if (ClearAndDelete(path, findData.dwFileAttributes))
+        ctx.Outcome().Removed(ItemKind::OemInf, findData.cFileName);
+    else
+        ctx.Outcome().Failed(ItemKind::OemInf, findData.cFileName, GetLastError());
     const std::string companion = path.substr(0, path.size() - 3) + "PNF";
     DWORD attributes = GetFileAttributesA(companion.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -273,7 +287,7 @@ void RemoveOemInfIfMatching(RemovalContext& ctx, const WIN32_FIND_DATAA& findDat
 }
 
 void RemoveFiles(RemovalContext& ctx) {
-    CUninstallDatabase& db = ctx.Database();
+    const CUninstallDatabase& db = ctx.Database();
     CTextList& files = ctx.Plan().Files;
     files.Sort();
     files.Unique();
@@ -286,7 +300,7 @@ void RemoveFiles(RemovalContext& ctx) {
         if (EqualsNoCase(name.c_str(), "qreg32s.ini")) listsQreg = true;
     }
 
-    if (db.nKeptPrinters == 0 && !ctx.Os().IsWin32s() && !db.bRestartNeeded)
+    if (db.nKeptPrinters == 0 && !ctx.Os().IsWin32s() && !ctx.Outcome().RestartNeeded())
         RemoveFileEverywhere(ctx, "QRESTART.EXE");
 
     if (db.nKeptPrinters == 0 && ctx.Os().IsWin32s() && listsQreg) {
@@ -294,7 +308,8 @@ void RemoveFiles(RemovalContext& ctx) {
         windows.Resolve(DIR_WINDOWS);
         const std::string dir = WithBackslash(windows.MakeDirPath());
         const std::string path = dir + "qreg32s.ini";
-        if (IsSearchableDirectory(dir) && FitsPath(path)) ScheduleDeleteRenameList(path.c_str());
+        if (IsSearchableDirectory(dir) && FitsPath(path) && ScheduleDeleteRenameList(path.c_str()))
+            ctx.Outcome().Scheduled(ItemKind::File, path);
     }
 
     if (db.bRemoveOemInf) {

@@ -14,7 +14,7 @@
 void RemoveFiles(RemovalContext& ctx);
 
 // Deletes every copy of a file name (a directory part is ignored) in the searched
-// directories; sets bRestartNeeded when a copy had to be scheduled.
+// directories; records each copy in the outcome (a scheduled one asks for a restart).
 void RemoveFileEverywhere(RemovalContext& ctx, const char* name);
 
 // Deletes every file called name in a directory tree, down to depth levels of
@@ -22,18 +22,20 @@ void RemoveFileEverywhere(RemovalContext& ctx, const char* name);
 // keep (a full path, or a bare file name for any directory) is never deleted. The tree
 // walk does not enter reparse points, and a directory that is empty, relative or a
 // drive root is not searched at all. True when at least one copy had to be scheduled.
+// Each copy deleted, scheduled or kept is recorded in outcome when one is given.
 bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* name, int depth,
-                      bool removeDirectories, const CTextList* keep = nullptr);
+                      bool removeDirectories, const CTextList* keep = nullptr, CRemovalOutcome* outcome = nullptr);
 
 // Deletes one file after clearing its read-only, hidden and system attributes; a file
 // that is there but cannot be deleted is scheduled for the next start. A missing file
 // or path (2, 3) is nothing to do, and a directory is never taken for the file. True
-// when the file had to be scheduled.
-bool DeleteOrScheduleFile(const COSVersion& os, const char* path);
+// when the file had to be scheduled. What became of it is recorded in outcome (when
+// given) as an item of that kind.
+bool DeleteOrScheduleFile(const COSVersion& os, const char* path, CRemovalOutcome* outcome = nullptr,
+                          ItemKind kind = ItemKind::File);
 
-// DeleteOrScheduleFile with the run's version; setRestart says whether a scheduled
-// file sets bRestartNeeded (the shortcut step does not ask for a restart).
-bool DeleteOneFile(RemovalContext& ctx, const char* path, bool setRestart);
+// DeleteOrScheduleFile with the run's version, recorded in the run's outcome.
+bool DeleteOneFile(RemovalContext& ctx, const char* path, ItemKind kind = ItemKind::File);
 
 // Deletes the OEM INF file found in infDirectory, with its precompiled companion
 // (".PNF"), when its line nOemInfMatchLine begins with szOemInfMatchText

@@ -107,6 +107,7 @@ void RunHooks(RemovalContext& context) {
         if (fileName.empty()) continue;
         std::string library = ExistingFile(driverDir, fileName);
         if (library.empty()) library = ExistingFile(programDir, fileName);
+        // A hook whose library is not installed has nothing to undo.
         if (library.empty()) continue;
 
         std::string libraryDir = library.substr(0, library.size() - fileName.size());
@@ -118,9 +119,14 @@ void RunHooks(RemovalContext& context) {
                 char directory[CFileSpec::FIELD];
                 CopyText(directory, programDir.c_str(), sizeof directory);
                 CallHookFunction(function, context.hwndPage, instance, directory, 0);
+                context.Outcome().Removed(ItemKind::Hook, item);
+            } else {
+                context.Outcome().Failed(ItemKind::Hook, item, GetLastError());
             }
             Sleep(kWaitAfterHookMs);
             module.Reset();
+        } else {
+            context.Outcome().Failed(ItemKind::Hook, item, GetLastError());
         }
         SetCurrentDirectoryA(programDir.c_str());
     }

@@ -148,7 +148,8 @@ bool DeleteProfileEntry(const char* section, const char* text) {
     return false;
 }
 
-void RemoveIniItem(const COSVersion& os, const char* item) {
+void RemoveIniItem(RemovalContext& ctx, const char* item) {
+    const COSVersion& os = ctx.Os();
     if (std::strlen(item) > kItemMax) return;
     char fields[kItemMax + 1];
     CopyText(fields, item, sizeof fields);
@@ -158,7 +159,7 @@ void RemoveIniItem(const COSVersion& os, const char* item) {
     if (IsEmptyText(fields) || IsEmptyText(section) || IsEmptyText(text)) return;
 
     if (IsWinIniSectionInRegistry(os, fields, section)) {
-        DeleteProfileEntry(section, text);
+        if (DeleteProfileEntry(section, text)) ctx.Outcome().Removed(ItemKind::IniLine, item);
         return;
     }
     const std::string path = WindowsDirectoryFile(fields);
@@ -166,7 +167,12 @@ void RemoveIniItem(const COSVersion& os, const char* item) {
     // Windows 9x keeps WIN.INI writes in memory: flushed first, they are in the file
     // that is edited, and a later flush cannot bring the removed line back.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
-    if (FindIniText(path.c_str(), section, text)) DeleteIniText(path.c_str(), section, text);
+    if (!FindIniText(path.c_str(), section, text)) return;
+    SetLastError(ERROR_SUCCESS);
+    if (DeleteIniText(path.c_str(), section, text))
+        ctx.Outcome().Removed(ItemKind::IniLine, item);
+    else
+        ctx.Outcome().Failed(ItemKind::IniLine, item, GetLastError());
 }
 
 }  // namespace
@@ -190,5 +196,5 @@ bool DeleteIniText(const char* fileName, const char* section, const char* text) 
 }
 
 void RemoveIniEntries(RemovalContext& ctx) {
-    for (const std::string& item : ctx.Plan().DeleteIni) RemoveIniItem(ctx.Os(), item.c_str());
+    for (const std::string& item : ctx.Plan().DeleteIni) RemoveIniItem(ctx, item.c_str());
 }

@@ -48,6 +48,10 @@ void RemoveMonitors(RemovalContext& context, const char* server, const char* env
         BOOL deleted = DeleteMonitorA(Writable(serverCopy, server), Writable(environmentCopy, environment),
                                       Writable(nameCopy, item.c_str()));
         DWORD error = deleted ? ERROR_SUCCESS : GetLastError();
+        if (deleted)
+            context.Outcome().Removed(ItemKind::Monitor, item);
+        else if (error != ERROR_UNKNOWN_PRINT_MONITOR)
+            context.Outcome().Kept(ItemKind::Monitor, item, KeptReason::RefusedBySpooler, error);
         // Win32s keeps no monitor keys of its own.
         if (context.Os().IsWin32s()) continue;
         // An empty name or one with a backslash would name the Monitors key itself or

@@ -81,7 +81,8 @@ bool SetPrinterPrintProcessorAndDatatype(const char* printerName, const char* pr
     return ChangePrinterSettings(printerName, processor, datatype);
 }
 
-bool RetargetPrinters(const char* /*server*/, const char* /*environment*/, const char* processor) {
+bool RetargetPrinters(const char* /*server*/, const char* /*environment*/, const char* processor,
+                      CRemovalOutcome* outcome) {
     DWORD needed = 0, returned = 0;
     if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned)) {
         // A spooler that does not answer reports 0 bytes too: only an answer that asks
@@ -98,7 +99,10 @@ bool RetargetPrinters(const char* /*server*/, const char* /*environment*/, const
     bool allSwitched = true;
     for (DWORD i = 0; i < returned; ++i) {
         if (!printers[i].pPrinterName || !EqualsNoCase(printers[i].pPrintProcessor, processor)) continue;
-        if (!SetPrinterPrintProcessorAndDatatype(printers[i].pPrinterName, "WinPrint", "RAW")) allSwitched = false;
+        if (!SetPrinterPrintProcessorAndDatatype(printers[i].pPrinterName, "WinPrint", "RAW"))
+            allSwitched = false;
+        else if (outcome)
+            outcome->Changed(ItemKind::Printer, printers[i].pPrinterName, std::string("WinPrint instead of ") + processor);
     }
     return allSwitched;
 }
@@ -171,18 +175,22 @@ void RemovePrintProcessors(RemovalContext& context, const char* server, const ch
     for (const std::string& name : installed) {
         if (!context.Plan().PrintProcessors.Contains(name.c_str())) continue;
         // A printer that stays on the processor keeps it.
-        if (!RetargetPrinters(server, environment, name.c_str())) {
+        if (!RetargetPrinters(server, environment, name.c_str(), &context.Outcome())) {
             KeepProcessorLibrary(context, name.c_str());
+            context.Outcome().Kept(ItemKind::PrintProcessor, name, KeptReason::InUse);
             continue;
         }
         std::string serverCopy, environmentCopy, nameCopy;
         SetLastError(ERROR_SUCCESS);
         BOOL deleted = DeletePrintProcessorA(Writable(serverCopy, server), Writable(environmentCopy, environment),
                                              Writable(nameCopy, name.c_str()));
-        if (!ProcessorKeyMayGo(deleted, deleted ? ERROR_SUCCESS : GetLastError())) {
+        DWORD error = deleted ? ERROR_SUCCESS : GetLastError();
+        if (!ProcessorKeyMayGo(deleted, error)) {
             KeepProcessorLibrary(context, name.c_str());
+            context.Outcome().Kept(ItemKind::PrintProcessor, name, KeptReason::RefusedBySpooler, error);
             continue;
         }
+        if (deleted) context.Outcome().Removed(ItemKind::PrintProcessor, name);
         // The local default is the machine's own environment, which on 64-bit Windows is
         // not the one whose key the NT path names: that key goes only when the spooler
         // does not list the processor there either.

@@ -17,7 +17,9 @@ void RemovePrintProcessors(RemovalContext& context, const char* server, const ch
 // is left with WinPrint and a data type WinPrint does not take. True when every such
 // printer was switched, also when there is none; false when one could not be switched
 // or the printers could not be listed. server and environment do not change it.
-bool RetargetPrinters(const char* server, const char* environment, const char* processor);
+// Each printer switched is recorded in outcome (when given) as changed.
+bool RetargetPrinters(const char* server, const char* environment, const char* processor,
+                      CRemovalOutcome* outcome = nullptr);
 
 // Change one field of a printer's level-2 settings; the result of SetPrinterA.
 bool SetPrinterPrintProcessor(const char* printerName, const char* processor);

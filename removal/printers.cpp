@@ -34,7 +34,7 @@ const char* const kUserPrinterValueKeys[] = {
 };
 
 // What became of a chosen printer.
-enum class Outcome {
+enum class Result {
     Gone,       // deleted, or the spooler does not know it
     Refused,    // still installed: it could not be opened or deleted
     Pending,    // still installed until a job it prints has gone
@@ -128,11 +128,23 @@ void RemoveTraces(RemovalContext& ctx, const char* printerName, CTextList& queue
     if (HasNoSubkey(HKEY_CURRENT_USER, kMakerKey)) RegDeleteKeyA(HKEY_CURRENT_USER, kMakerKey);
 }
 
-// Cancels and deletes the first 100 jobs one by one, then purges the whole queue, so
-// that no job is left to hold the printer pending deletion.
-void PurgeJobs(HANDLE hPrinter) {
+// The number of jobs in the printer's queue (0 when it cannot be read).
+DWORD CountJobs(HANDLE hPrinter) {
     DWORD needed = 0, returned = 0;
     EnumJobsA(hPrinter, 0, 100, 1, nullptr, 0, &needed, &returned);
+    if (needed == 0) return 0;
+    CHeapBuffer buffer(needed);
+    if (!buffer.Data() || !EnumJobsA(hPrinter, 0, 100, 1, buffer.Data(), needed, &needed, &returned)) return 0;
+    return returned;
+}
+
+// Cancels and deletes the first 100 jobs one by one, then purges the whole queue, so
+// that no job is left to hold the printer pending deletion. A queue that held jobs is
+// recorded: removed when none is left, else kept (a job being printed finishes first).
+void PurgeJobs(RemovalContext& ctx, HANDLE hPrinter, const char* printerName) {
+    DWORD needed = 0, returned = 0;
+    EnumJobsA(hPrinter, 0, 100, 1, nullptr, 0, &needed, &returned);
+    const bool hadJobs = needed > 0;
     if (needed > 0) {
         CHeapBuffer buffer(needed);
         if (buffer.Data() && EnumJobsA(hPrinter, 0, 100, 1, buffer.Data(), needed, &needed, &returned)) {
@@ -143,7 +155,15 @@ void PurgeJobs(HANDLE hPrinter) {
             }
         }
     }
-    SetPrinterA(hPrinter, 0, nullptr, PRINTER_CONTROL_PURGE);
+    BOOL purged = SetPrinterA(hPrinter, 0, nullptr, PRINTER_CONTROL_PURGE);
+    DWORD error = purged ? ERROR_SUCCESS : GetLastError();
+    if (!hadJobs) return;
+    if (CountJobs(hPrinter) == 0)
+        ctx.Outcome().Removed(ItemKind::JobQueue, printerName);
+    else if (!purged)
+        ctx.Outcome().Failed(ItemKind::JobQueue, printerName, error);
+    else
+        ctx.Outcome().Kept(ItemKind::JobQueue, printerName, KeptReason::PendingDeletion);
 }
 
 // Whether the spooler no longer knows the printer. A printer that still opens after a
@@ -155,34 +175,39 @@ bool IsGone(const char* printerName) {
     return GetLastError() == ERROR_INVALID_PRINTER_NAME;
 }
 
-Outcome RemoveConnection(const char* printerName) {
-    if (DeletePrinterConnectionA(const_cast<LPSTR>(printerName))) return Outcome::Gone;
+Result RemoveConnection(const char* printerName, DWORD& error) {
+    if (DeletePrinterConnectionA(const_cast<LPSTR>(printerName))) return Result::Gone;
+    error = GetLastError();
     // A refused deletion leaves the connection, unless the spooler knows no printer of
     // that name at all any more.
-    return IsGone(printerName) ? Outcome::Gone : Outcome::Refused;
+    return IsGone(printerName) ? Result::Gone : Result::Refused;
 }
 
-Outcome RemoveLocalPrinter(RemovalContext& ctx, const char* printerName, CTextList& queued) {
+Result RemoveLocalPrinter(RemovalContext& ctx, const char* printerName, CTextList& queued, DWORD& error) {
     PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     CPrinterHandle printer;
     if (!OpenPrinterA(const_cast<LPSTR>(printerName), printer.Receive(), &defaults)) {
-        if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return Outcome::Refused;
+        error = GetLastError();
+        if (error != ERROR_INVALID_PRINTER_NAME) return Result::Refused;
         // Not known to the spooler: only the traces beside it are left.
         RemoveTraces(ctx, printerName, queued);
-        return Outcome::Gone;
+        return Result::Gone;
     }
-    if (!printer) return Outcome::Refused;
+    if (!printer) return Result::Refused;
 
-    PurgeJobs(printer.Get());
+    PurgeJobs(ctx, printer.Get(), printerName);
     // The printer's data goes with the printer: the class key's name is read first.
     std::string classKey = ReadClassKeyName(ctx.Os(), printer.Get(), printerName);
-    if (!DeletePrinter(printer.Get())) return Outcome::Refused;
+    if (!DeletePrinter(printer.Get())) {
+        error = GetLastError();
+        return Result::Refused;
+    }
     printer.Reset();
-    if (!IsGone(printerName)) return Outcome::Pending;
+    if (!IsGone(printerName)) return Result::Pending;
 
     if (!classKey.empty()) RemoveClassKey(classKey);
     RemoveTraces(ctx, printerName, queued);
-    return Outcome::Gone;
+    return Result::Gone;
 }
 
 // Text id's text with its first "%s" replaced by value. The text may come from an INI
@@ -308,27 +333,34 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
             continue;
         }
         chosen.push_back(i);
-        Outcome outcome = !IsEmptyText(printer.szServerName) ? RemoveConnection(printer.szPrinterName)
-                                                             : RemoveLocalPrinter(ctx, printer.szPrinterName, queued);
-        if (outcome == Outcome::Gone) {
+        DWORD error = ERROR_SUCCESS;
+        Result result = !IsEmptyText(printer.szServerName)
+                            ? RemoveConnection(printer.szPrinterName, error)
+                            : RemoveLocalPrinter(ctx, printer.szPrinterName, queued, error);
+        if (result == Result::Gone) {
             printer.bRemoved = TRUE;
             if (printer.bDefault) defaultDeleted = true;
-        } else if (outcome == Outcome::Refused) {
+            ctx.Outcome().Removed(ItemKind::Printer, printer.szPrinterName);
+        } else if (result == Result::Refused) {
             // Still installed and in working order: it may take the default.
             newDefault = printer.szPrinterName;
+            ctx.Outcome().Failed(ItemKind::Printer, printer.szPrinterName, error);
+        } else {
+            ctx.Outcome().Kept(ItemKind::Printer, printer.szPrinterName, KeptReason::PendingDeletion);
         }
     }
 
-    // A chosen printer that is still installed stays: the plan is computed again with
-    // it kept, and keeps the items queued above for the printers that went.
+    // A chosen printer that is still installed stays: the request no longer chooses it,
+    // the plan is computed again for what stays, and keeps the items queued above for
+    // the printers that went.
     bool anyStays = false;
     for (size_t i : chosen) {
         if (printers[i].bRemoved) continue;
-        printers[i].bKeep = TRUE;
+        ctx.request = ctx.request.Without(i);
         anyStays = true;
     }
     if (anyStays) {
-        ctx.Database().BuildPlan();
+        ctx.BuildPlan();
         ctx.Plan().RegistryKeys.Append(queued);
     }
 

@@ -47,7 +47,26 @@ bool OpenBelowRoot(HKEY root, const char* subKey, CRegKey& key) {
     return key.IsValid();
 }
 
-void RemoveRegistryItem(const char* item) {
+// Whether the key has a subkey (it cannot be opened: it has none to keep).
+bool HasSubkey(HKEY root, const char* subKey) {
+    CRegKey key;
+    if (RegOpenKeyExA(root, subKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS || !key) return false;
+    char name[kNameBuffer];
+    return RegEnumKeyA(key.Get(), 0, name, kNameBuffer) != ERROR_NO_MORE_ITEMS;
+}
+
+bool KeyExists(HKEY root, const char* subKey) {
+    CRegKey key;
+    if (RegOpenKeyExA(root, subKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS || !key) return false;
+    // The root itself is handed back for an empty path; it is no key of the item's.
+    if (key.Get() == root) {
+        key.Release();
+        return false;
+    }
+    return true;
+}
+
+void RemoveRegistryItem(RemovalContext& ctx, const char* item) {
     if (std::strlen(item) > kItemMax) return;
     char text[kItemMax + 1];
     CopyText(text, item, sizeof text);
@@ -62,16 +81,28 @@ void RemoveRegistryItem(const char* item) {
 
     HKEY root = RootByName(text);
     if (root == nullptr || NamesRoot(subKey)) return;
+    const std::string keyName = std::string(text) + "\\" + subKey;
+    CRemovalOutcome& outcome = ctx.Outcome();
     if (*valueName == 0) {
-        if (deltree != nullptr && deltree[0] == '1')
-            DeleteKeyTree(root, subKey);
+        if (!KeyExists(root, subKey)) return;
+        const bool tree = deltree != nullptr && deltree[0] == '1';
+        if (tree ? DeleteKeyTree(root, subKey) : DeleteKeyWithoutSubkeys(root, subKey))
+            outcome.Removed(ItemKind::RegistryKey, keyName);
+        else if (!tree && HasSubkey(root, subKey))
+            // Only the key itself was asked for: what others keep below it stays with it.
+            outcome.Kept(ItemKind::RegistryKey, keyName, KeptReason::HoldsOthers);
         else
-            DeleteKeyWithoutSubkeys(root, subKey);
+            outcome.Failed(ItemKind::RegistryKey, keyName, GetLastError());
         return;
     }
     CRegKey key;
-    if (RegOpenKeyExA(root, subKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS && key)
-        RegDeleteValueA(key.Get(), valueName);
+    if (RegOpenKeyExA(root, subKey, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS || !key) return;
+    LONG result = RegDeleteValueA(key.Get(), valueName);
+    const std::string name = keyName + "," + valueName;
+    if (result == ERROR_SUCCESS)
+        outcome.Removed(ItemKind::RegistryValue, name);
+    else if (result != ERROR_FILE_NOT_FOUND)
+        outcome.Failed(ItemKind::RegistryValue, name, DWORD(result));
 }
 
 }  // namespace
@@ -121,5 +152,5 @@ void RemoveRegistryEntries(RemovalContext& ctx) {
         for (auto it = items.rbegin(); it != items.rend(); ++it) reversed.PushBack(*it);
         items.Assign(reversed);
     }
-    for (const std::string& item : items) RemoveRegistryItem(item.c_str());
+    for (const std::string& item : items) RemoveRegistryItem(ctx, item.c_str());
 }

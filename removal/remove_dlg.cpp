@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/dirresolver.h"
-#include "core/globals.h"
 #include "core/siblings.h"
 #include "core/spooler.h"
 #include "resources/resource.h"
@@ -62,13 +61,16 @@ const char* const kGuisePrograms[] = {"GUISE32.EXE", "GUISEMGR.EXE"};
 const char kGuiseWindowClass[] = "#32770";
 const char kGuiseWindowTitle[] = "Guise";
 
-// Sets the step-in-progress flag for one tick, and clears it whatever the step did.
+// Sets a flag for one tick, and clears it whatever the step did.
 class CStepInProgress {
 public:
-    CStepInProgress() { g_bRemovalStepInProgress = 1; }
-    ~CStepInProgress() { g_bRemovalStepInProgress = 0; }
+    explicit CStepInProgress(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~CStepInProgress() { m_flag = false; }
     CStepInProgress(const CStepInProgress&) = delete;
     CStepInProgress& operator=(const CStepInProgress&) = delete;
+
+private:
+    bool& m_flag;
 };
 
 }  // namespace
@@ -85,6 +87,9 @@ CRemoveDlg::CRemoveDlg(const RemovalSteps& steps)
       m_nCurrentRow(0),
       m_bProgressShown(false),
       m_bEnded(false),
+      m_bStepInProgress(false),
+      m_bGuiseWait(false),
+      m_pSpoolerDuty(nullptr),
       m_missingRows(0) {}
 
 CRemoveDlg::~CRemoveDlg() {
@@ -217,22 +222,23 @@ void CRemoveDlg::FillDirectoryLists() {
     }
 }
 
-RemovalContext& CRemoveDlg::Steps() {
+void CRemoveDlg::BuildContext(const RemovalRequest& request) {
+    m_context = RemovalContext();
     m_context.hwndPage = Window();
     m_context.pDatabase = m_pDatabase;
     m_context.pOsVersion = &m_osVersion;
     m_context.pText = &m_strings;
     m_context.pSystemDirs = &m_systemDirs;
     m_context.pDriverDirs = &m_driverDirs;
-    return m_context;
+    m_context.request = request;
 }
 
-void CRemoveDlg::StartRemoval() {
+void CRemoveDlg::StartRemoval(const RemovalRequest& request) {
     HWND page = Window();
     if (!page || !m_pDatabase) return;
     EnableWindow(GetDlgItem(GetParent(page), IDC_UNINSTALL), FALSE);
     FillDirectoryLists();
-    m_context.usedDriverFiles.Clear();
+    BuildContext(request);
     m_missing.clear();
     m_missingRows = 0;
     m_bEnded = false;
@@ -253,14 +259,36 @@ void CRemoveDlg::Advance() {
     ++m_nStep;
 }
 
+// The steps from the printer row to the spooler start, in order. A step of two
+// operations has two lines; the last line of a step says whether the rows move on.
+// The plan build, the aliasing tool, the empty step 11 and the completion have
+// sequencing of their own.
+const CRemoveDlg::SequencedOperation CRemoveDlg::kSequence[] = {
+    // step                  name                    operation                          row before      none stay  advance
+    {STEP_PRINTER_ROW,      "",                      nullptr,                           kRowPrinters,   false,     true},
+    {STEP_PRINTERS,         "RemoveSelectedPrinters", &CRemoveDlg::RunPrinters,          kRowPrinters,   false,     true},
+    {STEP_DRIVERS,          "RemoveDrivers",          &CRemoveDlg::RunDrivers,           -1,             false,     true},
+    {STEP_MONITORS_HOOKS,   "RemoveMonitors",         &CRemoveDlg::RunMonitors,          -1,             true,      false},
+    {STEP_MONITORS_HOOKS,   "RunHooks",               &CRemoveDlg::RunHooks,             -1,             false,     true},
+    {STEP_PRINT_PROCESSORS, "RemovePrintProcessors",  &CRemoveDlg::RunPrintProcessors,   -1,             true,      true},
+    {STEP_SERVICES,         "RemoveServices",         &CRemoveDlg::RunServices,          -1,             true,      false},
+    {STEP_SPOOLER_STOP,     "StopSpooler",            &CRemoveDlg::RunSpoolerStop,       -1,             true,      true},
+    {STEP_OEM_DIRECTORIES,  "AddOemDirectories",      &CRemoveDlg::RunOemDirectories,    -1,             false,     false},
+    {STEP_SHORTCUTS,        "RemoveShortcuts",        &CRemoveDlg::RunShortcuts,         -1,             false,     false},
+    {STEP_INI,              "RemoveIniEntries",       &CRemoveDlg::RunIniEntries,        -1,             false,     false},
+    {STEP_LOAD_RUN,         "RemoveLoadRunEntries",   &CRemoveDlg::RunLoadRunEntries,    -1,             false,     true},
+    {STEP_FILES,            "RemoveFiles",            &CRemoveDlg::RunFiles,             -1,             true,      false},
+    {STEP_REGISTRY,         "RemoveRegistryEntries",  &CRemoveDlg::RunRegistry,          -1,             false,     true},
+    {STEP_SPOOLER_START,    "StartSpooler",           &CRemoveDlg::RunSpoolerStart,      -1,             false,     false},
+    {-1, nullptr, nullptr, -1, false, false},
+};
+
 void CRemoveDlg::RunStep() {
     // A message box of a step runs its own message loop, which keeps the timer firing.
-    if (g_bRemovalStepInProgress || m_bEnded || !m_pDatabase) return;
-    CStepInProgress inProgress;
+    if (m_bStepInProgress || m_bEnded || !m_pDatabase) return;
+    CStepInProgress inProgress(m_bStepInProgress);
     if (m_hWaitCursor) SetCursor(m_hWaitCursor);
 
-    RemovalContext& ctx = Steps();
-    const bool bNoneStay = ctx.NoStayingPrinters();
     switch (m_nStep) {
     case STEP_BUILD_PLAN: {
         m_nCurrentRow = 0;
@@ -269,106 +297,125 @@ void CRemoveDlg::RunStep() {
         HCURSOR previous = SetCursor(m_hWaitCursor);
         // The cursor from before the removal, not the wait cursor of an earlier run.
         if (!m_hSavedCursor) m_hSavedCursor = previous;
-        m_pDatabase->BuildPlan();
+        m_context.BuildPlan();
         m_nStep = STEP_GUISE;
         m_nCurrentRow = 1;
         ShowProgress(false);
-        break;
+        return;
     }
     case STEP_GUISE:
         GuiseStep();
-        break;
-    case STEP_PRINTER_ROW:
-        m_nCurrentRow = kRowPrinters;
-        Advance();
-        break;
-    case STEP_PRINTERS:
-        m_nCurrentRow = kRowPrinters;
-        if (Have(m_steps.RemoveSelectedPrinters, "RemoveSelectedPrinters", kRowPrinters))
-            m_steps.RemoveSelectedPrinters(ctx);
-        m_nCurrentRow = kRowDrivers;
-        Advance();
-        break;
-    case STEP_DRIVERS:
-        if (Have(m_steps.RemoveDrivers, "RemoveDrivers", kRowDrivers))
-            for (const char* environment : kEnvironments) m_steps.RemoveDrivers(ctx, environment);
-        // While the spooler still runs: what the drivers that stay use.
-        if (Have(m_steps.CollectUsedDriverFiles, "CollectUsedDriverFiles", kRowDrivers))
-            m_steps.CollectUsedDriverFiles(ctx);
-        Advance();
-        break;
-    case STEP_MONITORS_HOOKS:
-        if (bNoneStay && Have(m_steps.RemoveMonitors, "RemoveMonitors", kRowMonitors))
-            for (const char* environment : kEnvironments) m_steps.RemoveMonitors(ctx, nullptr, environment);
-        if (Have(m_steps.RunHooks, "RunHooks", kRowMonitors)) m_steps.RunHooks(ctx);
-        Advance();
-        break;
-    case STEP_PRINT_PROCESSORS:
-        if (bNoneStay && Have(m_steps.RemovePrintProcessors, "RemovePrintProcessors", kRowPrintProcessors))
-            for (const char* environment : kEnvironments) m_steps.RemovePrintProcessors(ctx, nullptr, environment);
-        Advance();
-        break;
-    case STEP_SERVICES:
-        if (bNoneStay && Have(m_steps.RemoveServices, "RemoveServices", kRowServices)) m_steps.RemoveServices(ctx);
-        ++m_nStep;
-        break;
-    case STEP_SPOOLER_STOP:
-        if (bNoneStay) {
-            if (m_osVersion.IsWin9x()) {
-                if (m_osVersion.GetVersion() == OSVER_WIN95) CloseSpoolProcessWindow();
-                m_pDatabase->bRestartNeeded = TRUE;
-            } else if (m_osVersion.IsNT()) {
-                if (StopSpooler()) g_bRemovalStoppedSpooler = 1;
-            }
-        }
-        Advance();
-        break;
-    case STEP_OEM_DIRECTORIES:
-        if (Have(m_steps.AddOemDirectories, "AddOemDirectories", kRowRegistryIni)) m_steps.AddOemDirectories(ctx);
-        ++m_nStep;
-        break;
-    case STEP_SHORTCUTS:
-        if (nListedPrinters / 2 <= 1 && Have(m_steps.RemoveShortcuts, "RemoveShortcuts", kRowRegistryIni))
-            m_steps.RemoveShortcuts(ctx);
-        ShowWindow(Window(), SW_SHOWDEFAULT);
-        BringWindowToTop(Window());
-        SetForegroundWindow(Window());
-        ++m_nStep;
-        break;
+        return;
     case STEP_SKIP:
         m_nStep = STEP_INI;
-        break;
-    case STEP_INI:
-        if (Have(m_steps.RemoveIniEntries, "RemoveIniEntries", kRowRegistryIni)) m_steps.RemoveIniEntries(ctx);
-        ++m_nStep;
-        break;
-    case STEP_LOAD_RUN:
-        if (Have(m_steps.RemoveLoadRunEntries, "RemoveLoadRunEntries", kRowRegistryIni))
-            m_steps.RemoveLoadRunEntries(ctx);
-        Advance();
-        break;
-    case STEP_FILES:
-        if (bNoneStay && Have(m_steps.RemoveFiles, "RemoveFiles", kRowFiles)) m_steps.RemoveFiles(ctx);
-        ++m_nStep;
-        break;
-    case STEP_REGISTRY:
-        if (Have(m_steps.RemoveRegistryEntries, "RemoveRegistryEntries", kRowFiles))
-            m_steps.RemoveRegistryEntries(ctx);
-        Advance();
-        break;
-    case STEP_SPOOLER_START:
-        // Whatever the stop step did: with printers staying the spooler was not stopped.
-        if (m_osVersion.IsNT() && StartSpooler()) g_bRemovalStoppedSpooler = 0;
-        ++m_nStep;
-        break;
-    default:
+        return;
+    case STEP_COMPLETE:
         Complete();
+        return;
+    default:
         break;
+    }
+
+    // Decided once per step: the printer step may find that a chosen printer stays.
+    const bool bNoneStay = m_context.NoStayingPrinters();
+    const int step = m_nStep;
+    bool advance = false;
+    for (const SequencedOperation* op = kSequence; op->pszName; ++op) {
+        if (op->nStep != step) continue;
+        if (op->nRowBefore >= 0) m_nCurrentRow = op->nRowBefore;
+        if (op->pfnRun && (!op->bNoneStayOnly || bNoneStay)) (this->*op->pfnRun)();
+        advance = op->bAdvance;
+    }
+    if (advance)
+        Advance();
+    else
+        ++m_nStep;
+}
+
+void CRemoveDlg::RunPrinters() {
+    if (Have(m_steps.RemoveSelectedPrinters, "RemoveSelectedPrinters", kRowPrinters))
+        m_steps.RemoveSelectedPrinters(m_context);
+    m_nCurrentRow = kRowDrivers;
+}
+
+void CRemoveDlg::RunDrivers() {
+    if (Have(m_steps.RemoveDrivers, "RemoveDrivers", kRowDrivers))
+        for (const char* environment : kEnvironments) m_steps.RemoveDrivers(m_context, environment);
+    // While the spooler still runs: what the drivers that stay use.
+    if (Have(m_steps.CollectUsedDriverFiles, "CollectUsedDriverFiles", kRowDrivers))
+        m_steps.CollectUsedDriverFiles(m_context);
+}
+
+void CRemoveDlg::RunMonitors() {
+    if (Have(m_steps.RemoveMonitors, "RemoveMonitors", kRowMonitors))
+        for (const char* environment : kEnvironments) m_steps.RemoveMonitors(m_context, nullptr, environment);
+}
+
+void CRemoveDlg::RunHooks() {
+    if (Have(m_steps.RunHooks, "RunHooks", kRowMonitors)) m_steps.RunHooks(m_context);
+}
+
+void CRemoveDlg::RunPrintProcessors() {
+    if (Have(m_steps.RemovePrintProcessors, "RemovePrintProcessors", kRowPrintProcessors))
+        for (const char* environment : kEnvironments) m_steps.RemovePrintProcessors(m_context, nullptr, environment);
+}
+
+void CRemoveDlg::RunServices() {
+    if (Have(m_steps.RemoveServices, "RemoveServices", kRowServices)) m_steps.RemoveServices(m_context);
+}
+
+void CRemoveDlg::RunSpoolerStop() {
+    if (m_osVersion.IsWin9x()) {
+        if (m_osVersion.GetVersion() == OSVER_WIN95) CloseSpoolProcessWindow();
+        // The spooler of Windows 9x holds the family's libraries until the next start.
+        m_context.Outcome().NeedRestart();
+    } else if (m_osVersion.IsNT()) {
+        if (StopSpooler()) SpoolerDuty().Take();
     }
 }
 
+void CRemoveDlg::RunOemDirectories() {
+    if (Have(m_steps.AddOemDirectories, "AddOemDirectories", kRowRegistryIni)) m_steps.AddOemDirectories(m_context);
+}
+
+void CRemoveDlg::RunShortcuts() {
+    if (m_context.request.RemovesShortcuts() && Have(m_steps.RemoveShortcuts, "RemoveShortcuts", kRowRegistryIni))
+        m_steps.RemoveShortcuts(m_context);
+    ShowWindow(Window(), SW_SHOWDEFAULT);
+    BringWindowToTop(Window());
+    SetForegroundWindow(Window());
+}
+
+void CRemoveDlg::RunIniEntries() {
+    if (Have(m_steps.RemoveIniEntries, "RemoveIniEntries", kRowRegistryIni)) m_steps.RemoveIniEntries(m_context);
+}
+
+void CRemoveDlg::RunLoadRunEntries() {
+    if (Have(m_steps.RemoveLoadRunEntries, "RemoveLoadRunEntries", kRowRegistryIni))
+        m_steps.RemoveLoadRunEntries(m_context);
+}
+
+void CRemoveDlg::RunFiles() {
+    if (Have(m_steps.RemoveFiles, "RemoveFiles", kRowFiles)) m_steps.RemoveFiles(m_context);
+}
+
+void CRemoveDlg::RunRegistry() {
+    if (Have(m_steps.RemoveRegistryEntries, "RemoveRegistryEntries", kRowFiles))
+        m_steps.RemoveRegistryEntries(m_context);
+}
+
+void CRemoveDlg::RunSpoolerStart() {
+    // Whatever the stop step did: with printers staying the spooler was not stopped.
+    if (!m_osVersion.IsNT()) return;
+    SetLastError(ERROR_SUCCESS);
+    if (StartSpooler())
+        SpoolerDuty().Release();
+    else
+        m_context.Outcome().SpoolerNotStarted(GetLastError());
+}
+
 void CRemoveDlg::GuiseStep() {
-    g_bGuiseWait = 0;
+    m_bGuiseWait = false;
     m_nCurrentRow = 1;
     ShowProgress(false);
     // The tool is started only when the plan removes its program file.
@@ -380,28 +427,28 @@ void CRemoveDlg::GuiseStep() {
             if (bFound) {
                 m_guiseProcess = StartGuiseProgram(m_szGuisePath);
                 if (m_guiseProcess) {
-                    g_bGuiseWait = 1;
+                    m_bGuiseWait = true;
                 } else if (m_osVersion.IsWin32s()) {
                     // Win32s gives no handle to watch; the tool's window is watched instead.
                     m_bGuiseByWindow = true;
-                    g_bGuiseWait = 1;
+                    m_bGuiseWait = true;
                 }
             }
         }
         if (m_guiseProcess || m_bGuiseByWindow) {
             if (m_osVersion.IsWin32s()) {
                 if (FindWindowA(kGuiseWindowClass, kGuiseWindowTitle)) {
-                    g_bGuiseWait = 1;
+                    m_bGuiseWait = true;
                 } else {
                     m_guiseProcess.Reset();
                     m_bGuiseByWindow = false;
                 }
             } else if (GuiseProgramRunning(m_guiseProcess.Get())) {
-                g_bGuiseWait = 1;
+                m_bGuiseWait = true;
             }
         }
     }
-    if (!g_bGuiseWait) {
+    if (!m_bGuiseWait) {
         m_nStep = STEP_PRINTER_ROW;
         m_guiseProcess.Reset();
         m_bGuiseByWindow = false;
@@ -413,7 +460,9 @@ void CRemoveDlg::Complete() {
     KillTimer(page, IDT_REMOVAL);
     m_bEnded = true;
     if (m_hSavedCursor) SetCursor(m_hSavedCursor);
-    if (Have(m_steps.CompleteRemoval, "CompleteRemoval", kNoRow)) m_steps.CompleteRemoval(Steps());
+    // The restart is asked for by what the steps did, and the main window reads it.
+    m_pDatabase->bRestartNeeded = m_context.Outcome().RestartNeeded() ? TRUE : FALSE;
+    if (Have(m_steps.CompleteRemoval, "CompleteRemoval", kNoRow)) m_steps.CompleteRemoval(m_context);
     HWND parent = GetParent(page);
     PostMessageA(parent, WM_CLOSE, 0, 0);
     PostMessageA(parent, UM_REMOVAL_DONE, 0, 0);

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "core/spooler_duty.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/win.h"
 #include "removal/context.h"
 #include "removal/guise.h"
 #include "removal/steps.h"
+#include "scripts/request.h"
 #include "ui/basedlg.h"
 #include "ui/stringloader.h"
 
@@ -84,11 +86,15 @@ public:
     HWND Create(HINSTANCE hInstance, HWND hParent);
     // The database the steps work on; set by the main wizard before the removal starts.
     void SetDatabase(CUninstallDatabase* pDatabase) { m_pDatabase = pDatabase; }
+    // The main window's duty to start the spooler again: the page takes it on when it
+    // stops the spooler and gives it back once the spooler runs again. Without one the
+    // page keeps the duty itself.
+    void SetSpoolerDuty(CSpoolerRestartDuty* pDuty) { m_pSpoolerDuty = pDuty; }
 
-    // Begins the removal: disables the wizard's uninstall button, fills the directory
-    // lists, draws every row pending and starts the step timer. Does nothing without a
-    // database or a window.
-    void StartRemoval();
+    // Begins the removal of what the request chose: disables the wizard's uninstall
+    // button, fills the directory lists, builds the steps' context, draws every row
+    // pending and starts the step timer. Does nothing without a database or a window.
+    void StartRemoval(const RemovalRequest& request);
     // Repaints the rows at once. reset: every row pending from now on; otherwise the
     // current row is drawn as in progress and the next row becomes current.
     void ShowProgress(bool reset);
@@ -109,13 +115,28 @@ public:
     const CTextList& SystemDirectories() const { return m_systemDirs; }
     const CTextList& DriverDirectories() const { return m_driverDirs; }
     const char* GuisePath() const { return m_szGuisePath; }
+    // Whether the last tick found the aliasing tool still running.
+    bool WaitsForGuise() const { return m_bGuiseWait; }
     // Names of the step operations this run needed but the table does not have, in the
     // order met, each once.
     const std::vector<std::string>& MissingSteps() const { return m_missing; }
     // Whether a row had a missing step operation (it is then never drawn as done).
     bool RowMissing(int row) const;
-    // The context the steps of this run work on.
+    // The context the steps of this run work on, with the record of what they did.
     const RemovalContext& Context() const { return m_context; }
+    const CRemovalOutcome& Outcome() const { return m_context.outcome; }
+    // One step of the sequence table: what runs, when, and how the rows move.
+    struct SequencedOperation {
+        int nStep;
+        const char* pszName;
+        void (CRemoveDlg::*pfnRun)();
+        // Made current before the operation runs (-1: as it is).
+        int nRowBefore;
+        // The operation runs only when no printer of the family stays.
+        bool bNoneStayOnly;
+        // The row moves on after the operation (the progress is drawn).
+        bool bAdvance;
+    };
 
 private:
     void OnInitDialog(HWND hDlg);
@@ -123,8 +144,25 @@ private:
     INT_PTR OnCtlColorStatic(HDC dc, HWND control);
     void DrawRow(int row, HDC dc);
     void FillDirectoryLists();
-    // The context with the page's current members.
-    RemovalContext& Steps();
+    void BuildContext(const RemovalRequest& request);
+    CSpoolerRestartDuty& SpoolerDuty() { return m_pSpoolerDuty ? *m_pSpoolerDuty : m_ownDuty; }
+    // The steps from the printer row to the spooler start, in order.
+    static const SequencedOperation kSequence[];
+    // The operations of the sequence table.
+    void RunPrinters();
+    void RunDrivers();
+    void RunMonitors();
+    void RunHooks();
+    void RunPrintProcessors();
+    void RunServices();
+    void RunSpoolerStop();
+    void RunOemDirectories();
+    void RunShortcuts();
+    void RunIniEntries();
+    void RunLoadRunEntries();
+    void RunFiles();
+    void RunRegistry();
+    void RunSpoolerStart();
     // True when the table has the operation; otherwise notes it as missing in row
     // (-1: no row) and returns false.
     template <class Fn>
@@ -156,6 +194,12 @@ private:
     bool m_bProgressShown;
     // Set when the completion has run: a tick already queued then does nothing.
     bool m_bEnded;
+    // Set while a step runs: a tick from a step's message box returns at once.
+    bool m_bStepInProgress;
+    // Set while the removal waits for the aliasing tool's own uninstall.
+    bool m_bGuiseWait;
+    CSpoolerRestartDuty m_ownDuty;
+    CSpoolerRestartDuty* m_pSpoolerDuty;
     COSVersion m_osVersion;
     CStringLoader m_strings;
     CImageList m_images;

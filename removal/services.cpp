@@ -47,10 +47,31 @@ void RemoveServices(RemovalContext& context) {
     if (!manager) return;
     for (const std::string& item : context.Plan().Services) {
         CServiceHandle service(OpenServiceA(manager.Get(), item.c_str(), SERVICE_ALL_ACCESS));
-        if (!service) continue;
+        if (!service) {
+            DWORD error = GetLastError();
+            if (error != ERROR_SERVICE_DOES_NOT_EXIST) context.Outcome().Failed(ItemKind::Service, item, error);
+            continue;
+        }
         // Deleted even when it did not stop in time: it then goes when it stops.
-        StopServiceWithin(service.Get(), kServiceStopLimitMs);
-        if (DeleteService(service.Get()) || GetLastError() == ERROR_SERVICE_MARKED_FOR_DELETE)
-            context.Database().bRestartNeeded = TRUE;
+        bool stopped = StopServiceWithin(service.Get(), kServiceStopLimitMs);
+        if (DeleteService(service.Get())) {
+            // The service manager lets go of a deleted service only once every handle to
+            // it is closed, which a restart makes sure of.
+            context.Outcome().NeedRestart();
+            // A service that still runs is only marked: it goes when it stops, at the
+            // latest at the next start.
+            if (stopped)
+                context.Outcome().Removed(ItemKind::Service, item);
+            else
+                context.Outcome().Scheduled(ItemKind::Service, item);
+        } else {
+            DWORD error = GetLastError();
+            if (error == ERROR_SERVICE_MARKED_FOR_DELETE) {
+                context.Outcome().NeedRestart();
+                context.Outcome().Scheduled(ItemKind::Service, item);
+            }
+            else
+                context.Outcome().Failed(ItemKind::Service, item, error);
+        }
     }
 }

@@ -11,7 +11,7 @@ constexpr DWORD kServiceStopLimitMs = 30000;
 // Deletes the plan's services on the NT platform. A running service is asked to stop
 // first and waited for (at most kServiceStopLimitMs), so that it does not keep running
 // with its files loaded until a restart. A deletion that was accepted, or refused
-// because the service is already marked for deletion, sets bRestartNeeded; a service
+// because the service is already marked for deletion, asks for a restart in the outcome; a service
 // that does not open is passed over.
 void RemoveServices(RemovalContext& context);
 

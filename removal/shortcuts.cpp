@@ -156,9 +156,16 @@ void DeleteShortcutEverywhere(RemovalContext& ctx, const char* group, const char
         for (size_t e = 0; e < 3; ++e) {
             if (e > 0 && EqualsNoCase(extensions[e], shortcut.szExt)) continue;
             char path[MAX_PATH];
-            if (JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) DeleteOneFile(ctx, path, false);
+            if (JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) DeleteOneFile(ctx, path, ItemKind::Shortcut);
         }
     }
+}
+
+void RemoveFolderOfGroup(RemovalContext& ctx, const std::string& dir, const char* group) {
+    if (RemoveDirectoryA(dir.c_str()))
+        ctx.Outcome().Removed(ItemKind::ProgramGroup, group);
+    else
+        ctx.Outcome().Failed(ItemKind::ProgramGroup, group, GetLastError());
 }
 
 // The group's folder in the Programs menu the installers put groups in (the common
@@ -167,8 +174,9 @@ void RemoveGroupFolder(RemovalContext& ctx, const char* group) {
     std::string dir = ResolveDir(ctx.Os().IsNT() ? DIR_COMMON_PROGRAMS : DIR_PROGRAMS, group);
     if (dir.empty()) return;
     dir.pop_back();  // the folder itself, not its contents
+    if (GetFileAttributesA(dir.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     if (IsDirectoryEmpty(dir.c_str())) {
-        RemoveDirectoryA(dir.c_str());
+        RemoveFolderOfGroup(ctx, dir, group);
         return;
     }
     // The shell may still be letting go of the deleted shortcuts: test again, without
@@ -176,11 +184,15 @@ void RemoveGroupFolder(RemovalContext& ctx, const char* group) {
     const DWORD start = GetTickCount();
     for (;;) {
         if (IsDirectoryEmpty(dir.c_str())) {
-            RemoveDirectoryA(dir.c_str());
+            RemoveFolderOfGroup(ctx, dir, group);
             return;
         }
         const DWORD now = GetTickCount();
-        if (now < start || now - start > kGroupWaitMs) return;
+        if (now < start || now - start > kGroupWaitMs) {
+            // Still holding what others put there: the folder is theirs too.
+            ctx.Outcome().Kept(ItemKind::ProgramGroup, group, KeptReason::HoldsOthers);
+            return;
+        }
     }
 }
 
@@ -200,7 +212,8 @@ void RemoveShortcutItem(RemovalContext& ctx, const char* item) {
         StripChar(description, '"');
         if (IsEmptyText(description)) return;
         if (ctx.Os().IsWin32s()) {
-            ProgmanDeleteItem(group, description);
+            if (ProgmanDeleteItem(group, description))
+                ctx.Outcome().Removed(ItemKind::Shortcut, std::string(group) + "\\" + description);
             return;
         }
         if (!IsGroupBelowPrograms(group)) return;

@@ -53,7 +53,11 @@ bool RemoveLoadWord(const char* command) {
 }  // namespace
 
 bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* command) {
-    if (ctx.Os().IsWin32s()) return RemoveLoadWord(command);
+    if (ctx.Os().IsWin32s()) {
+        if (!RemoveLoadWord(command)) return false;
+        ctx.Outcome().Removed(ItemKind::StartupEntry, command);
+        return true;
+    }
     // An empty name would be the Run key's default value, which names no program.
     if (IsEmptyText(valueName)) return false;
     const char* runKey = ctx.pText->Get(IDS_RUN_KEY);
@@ -61,7 +65,12 @@ bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* 
     if (IsEmptyText(runKey)) return false;
     CRegKey key;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, runKey, key.Receive()) != ERROR_SUCCESS || !key) return false;
-    return RegDeleteValueA(key.Get(), valueName) == ERROR_SUCCESS;
+    LONG result = RegDeleteValueA(key.Get(), valueName);
+    if (result == ERROR_SUCCESS)
+        ctx.Outcome().Removed(ItemKind::StartupEntry, valueName);
+    else if (result != ERROR_FILE_NOT_FOUND)
+        ctx.Outcome().Failed(ItemKind::StartupEntry, valueName, DWORD(result));
+    return result == ERROR_SUCCESS;
 }
 
 void RemoveLoadRunEntries(RemovalContext& ctx) {

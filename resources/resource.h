@@ -152,3 +152,14 @@
 #define IDS_SPOOLER_NO_ANSWER 206
 #define IDS_SCANNER_BY_HAND 214
 #define IDS_ERROR 215
+// The completion when something planned stayed, and the parts of its list.
+#define IDS_INCOMPLETE 230
+#define IDS_STAYED_KIND 231
+#define IDS_STAYED_MORE 232
+#define IDS_REASON_IN_USE 233
+#define IDS_REASON_REFUSED 234
+#define IDS_REASON_PENDING 235
+#define IDS_REASON_FAILED 236
+#define IDS_SPOOLER_NOT_STARTED 237
+// Kind names of the items, in the order of ItemKind.
+#define IDS_KIND_FIRST 240

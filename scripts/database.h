@@ -8,6 +8,7 @@
 #include "platform/win.h"
 #include "core/installed_printer.h"
 #include "scripts/profile.h"
+#include "scripts/request.h"
 #include "core/text.h"
 
 class CSwitchList;
@@ -70,6 +71,18 @@ public:
     // Computes keep, plan, the printer counts and bKeepGuise for the current bKeep
     // marks; clears bKeep of the aliases of printers that go.
     bool BuildPlan();
+    // The same for a request: the records' bKeep marks are set from it first (a chosen
+    // printer goes, every other one stays), so the same request always gives the same
+    // plan, whatever was computed before.
+    bool BuildPlan(const RemovalRequest& request);
+    // What a removal for the request acts on, as the run does it, without changing the
+    // database: the plan's lists, the family-wide ones (monitors, print processors,
+    // services, files) only when no printer of the family stays, the shortcuts only when
+    // the request takes them, and the drivers the run deletes (DriversToRemove).
+    CComponentProfile ActionsFor(const RemovalRequest& request);
+    // The drivers the driver step deletes for the last plan: the plan's, and the driver
+    // of every printer that goes which no staying printer uses. Sorted, unique.
+    CTextList DriversToRemove() const;
     // Printers that can still be offered for removal: neither foreign nor removed, and
     // passing the command-line filter.
     int CountCandidatePrinters() const;

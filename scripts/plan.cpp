@@ -154,3 +154,56 @@ bool CUninstallDatabase::BuildPlan() {
     Normalize();
     return true;
 }
+
+bool CUninstallDatabase::BuildPlan(const RemovalRequest& request) {
+    // A printer deleted earlier in the run does not stay, chosen or not (an alias goes
+    // with its printer without being chosen).
+    for (size_t i = 0; i < printers.size(); ++i)
+        printers[i].bKeep = request.Chooses(i) || printers[i].bRemoved ? FALSE : TRUE;
+    return BuildPlan();
+}
+
+CTextList CUninstallDatabase::DriversToRemove() const {
+    CTextList drivers;
+    drivers.Append(plan.Drivers);
+    CTextList kept;
+    for (const InstalledPrinter& printer : printers)
+        if (printer.bKeep) kept.PushBack(printer.szDriverName);
+    // Deleted printers count: a driver's printer deleted earlier still went with it.
+    for (const InstalledPrinter& printer : printers) {
+        if (printer.bKeep || printer.bForeign || IsEmptyText(printer.szDriverName)) continue;
+        if (!kept.Contains(printer.szDriverName)) drivers.PushBack(printer.szDriverName);
+    }
+    drivers.Sort();
+    drivers.Unique();
+    return drivers;
+}
+
+CComponentProfile CUninstallDatabase::ActionsFor(const RemovalRequest& request) {
+    // A view: everything the plan computation touches is put back afterwards.
+    std::vector<BOOL> marks;
+    marks.reserve(printers.size());
+    for (const InstalledPrinter& p : printers) marks.push_back(p.bKeep);
+    const CComponentProfile savedKeep = keep, savedPlan = plan;
+    const int savedKept = nKeptPrinters, savedRemoved = nRemovedPrinters;
+    const BOOL savedGuise = bKeepGuise;
+
+    BuildPlan(request);
+    CComponentProfile actions = plan;
+    actions.Drivers = DriversToRemove();
+    if (nKeptPrinters != 0) {
+        actions.Monitors.Clear();
+        actions.PrintProcessors.Clear();
+        actions.Services.Clear();
+        actions.Files.Clear();
+    }
+    if (!request.RemovesShortcuts()) actions.Shortcuts.Clear();
+
+    for (size_t i = 0; i < marks.size() && i < printers.size(); ++i) printers[i].bKeep = marks[i];
+    keep = savedKeep;
+    plan = savedPlan;
+    nKeptPrinters = savedKept;
+    nRemovedPrinters = savedRemoved;
+    bKeepGuise = savedGuise;
+    return actions;
+}

@@ -651,14 +651,18 @@ int ShowPlan(const Options& o, const UserDescription* user, const std::string& u
     BuildListOfInstalledPrinters(db.printers, version, switches);
 
     std::vector<std::string> removed, kept;
-    for (auto& p : db.printers) {
-        bool listed = !p.bForeign && !p.bRemoved && p.bOffered && IsPrinterOfSelectedModel(p.szPrinterName);
-        if (!listed) continue;
+    std::vector<size_t> chosenPositions;
+    int listedCount = 0;
+    for (size_t i = 0; i < db.printers.size(); ++i) {
+        const InstalledPrinter& p = db.printers[i];
+        if (!IsListedForSelection(p, g_ModelVariant)) continue;
+        ++listedCount;
         bool chosen = !user || !user->hasSelection || user->selectAll;
         if (user && !user->selectAll)
             for (const auto& n : user->printers) chosen = chosen || SameName(n, p.szPrinterName);
-        p.bKeep = chosen ? FALSE : TRUE;
+        if (chosen) chosenPositions.push_back(i);
     }
+    const RemovalRequest request(std::move(chosenPositions), listedCount, g_ModelVariant);
     if (user)
         for (const auto& n : user->printers) {
             bool found = false;
@@ -672,7 +676,9 @@ int ShowPlan(const Options& o, const UserDescription* user, const std::string& u
                 return 2;
             }
         }
-    db.BuildPlan();
+    // What the run would act on for that selection; the marks then show who goes.
+    const CComponentProfile actions = db.ActionsFor(request);
+    db.BuildPlan(request);
     // A foreign printer or one not offered is never removed, whatever its mark.
     for (const auto& p : db.printers)
         (!p.bKeep && !p.bForeign && p.bOffered ? removed : kept).push_back(p.szPrinterName);
@@ -685,7 +691,7 @@ int ShowPlan(const Options& o, const UserDescription* user, const std::string& u
         json plan = json::object();
         for (int l = 0; l < LIST_COUNT; ++l) {
             json items = json::array();
-            const CTextList& list = db.plan.List(l);
+            const CTextList& list = actions.List(l);
             for (size_t i = 0; i < list.Count(); ++i) items.push_back(list[i]);
             plan[CComponentProfile::ListName(l)] = items;
         }
@@ -701,7 +707,7 @@ int ShowPlan(const Options& o, const UserDescription* user, const std::string& u
     for (const auto& n : kept) out << "  " << n << "\n";
     out << "\nRemoval plan\n";
     for (int l = 0; l < LIST_COUNT; ++l) {
-        const CTextList& list = db.plan.List(l);
+        const CTextList& list = actions.List(l);
         out << CComponentProfile::ListName(l) << " (" << list.Count() << ")\n";
         for (size_t i = 0; i < list.Count(); ++i) out << "  " << list[i] << "\n";
     }

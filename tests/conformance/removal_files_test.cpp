@@ -115,7 +115,10 @@ TEST_F(RemovalFilesTest, FileHeldOpenIsScheduledWithMoveFileEx) {
     CloseHandle(held);
 
     EXPECT_TRUE(Exists(path)) << "the file stays until the restart";
-    EXPECT_TRUE(db_->bRestartNeeded);
+    EXPECT_TRUE(ctx_.Outcome().RestartNeeded());
+    const OutcomeEntry* entry = ctx_.Outcome().Find(ItemKind::File, path);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(ItemFate::Scheduled, entry->fate);
     std::vector<std::string> texts;
     ASSERT_TRUE(PendingTexts(&texts));
     ASSERT_GE(texts.size(), 2u);
@@ -149,7 +152,7 @@ TEST_F(RemovalFilesTest, OemInfWithItsMatchLineGoesWithItsPnf) {
     EXPECT_FALSE(Exists(familyPnf));
     EXPECT_TRUE(Exists(other));
     EXPECT_TRUE(Exists(otherPnf));
-    EXPECT_FALSE(db_->bRestartNeeded);
+    EXPECT_FALSE(ctx_.Outcome().RestartNeeded());
 }
 
 }  // namespace

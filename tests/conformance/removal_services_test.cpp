@@ -70,15 +70,18 @@ protected:
 TEST_F(RemovalServices, ServiceIsDeleted) {
     ASSERT_NO_FATAL_FAILURE(CreateTestService());
     ASSERT_EQ(0u, OpenError());
-    database_->bRestartNeeded = FALSE;
     RemoveServices(context_);
-    EXPECT_TRUE(database_->bRestartNeeded);
+    EXPECT_TRUE(context_.Outcome().RestartNeeded());
+    ASSERT_EQ(1u, context_.Outcome().Entries().size());
+    EXPECT_EQ(ItemFate::Removed, context_.Outcome().Entries()[0].fate);
     // Stopped and no longer open anywhere, the service is gone at once.
     EXPECT_EQ(DWORD(ERROR_SERVICE_DOES_NOT_EXIST), OpenError());
 
-    database_->bRestartNeeded = FALSE;
+    // A service that is not there is nothing to do and nothing to record.
+    context_.outcome.Clear();
     RemoveServices(context_);
-    EXPECT_FALSE(database_->bRestartNeeded);
+    EXPECT_FALSE(context_.Outcome().RestartNeeded());
+    EXPECT_TRUE(context_.Outcome().Entries().empty());
 }
 
 }  // namespace

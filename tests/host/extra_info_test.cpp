@@ -80,7 +80,12 @@ protected:
                 return true;
             });
         vsim::Ui().Then([] { return vsim::PressButton(Dialog(), IDOK); });
-        CExtraInfoDlg dialog(&database_, nSelected);
+        // The printers not marked kept are the ones chosen.
+        std::vector<size_t> chosen;
+        for (size_t i = 0; i < database_.printers.size(); ++i)
+            if (!database_.printers[i].bKeep) chosen.push_back(i);
+        EXPECT_EQ(size_t(nSelected), chosen.size());
+        CExtraInfoDlg dialog(&database_, RemovalRequest(chosen, int(database_.printers.size()), 0));
         return dialog.DoModal(GetModuleHandleA(nullptr), nullptr);
     }
 
@@ -178,18 +183,22 @@ TEST_F(ExtraInfo, ProfileOnlyViewNamesTheProfileOfTheOnePrinter) {
     }
 }
 
-// The plan built for the view clears bKeep on the aliases of the selected printers; an
-// alias that was not listed must not stay marked when the selection changes later.
-TEST_F(ExtraInfo, LeavesEveryPrintersMarkAsItWas) {
+// The view is computed aside: the records, the stored plan and the counts are never
+// touched, so a view opened before the removal cannot change what the removal does.
+TEST_F(ExtraInfo, LeavesTheDatabaseAsItWas) {
     database_.printers = {Printer("Office", kLark, FALSE), Printer("Office Alias", kLark, TRUE, "Office"),
                           Printer("Lab", kLark, TRUE)};
-    BOOL aliasDuring = TRUE;
+    database_.plan.Files.PushBack("before.dll");
+    database_.nKeptPrinters = 7;
+    BOOL aliasDuring = FALSE;
     vsim::Ui().Then([&] {
         aliasDuring = database_.printers[1].bKeep;
         return true;
     });
     Run(1, {});
-    EXPECT_EQ(FALSE, aliasDuring) << "the plan marked the alias for removal while the dialog was open";
+    EXPECT_EQ(TRUE, aliasDuring) << "the view marked the alias in the database";
+    EXPECT_EQ((std::vector<std::string>{"before.dll"}), std::vector<std::string>(database_.plan.Files.begin(), database_.plan.Files.end()));
+    EXPECT_EQ(7, database_.nKeptPrinters);
     EXPECT_EQ(FALSE, database_.printers[0].bKeep);
     EXPECT_EQ(TRUE, database_.printers[1].bKeep);
     EXPECT_EQ(TRUE, database_.printers[2].bKeep);
@@ -204,7 +213,7 @@ TEST_F(ExtraInfo, EnterEscapeAndTheCloseBoxEndItWithOne) {
     };
     for (const auto& way : ways) {
         vsim::Ui().Then(way);
-        CExtraInfoDlg dialog(&database_, 1);
+        CExtraInfoDlg dialog(&database_, RemovalRequest({0}, 1, 0));
         EXPECT_EQ(1, dialog.DoModal(GetModuleHandleA(nullptr), nullptr));
     }
 }

@@ -188,14 +188,13 @@ TEST_F(Wizard, EscapeDuringTheRemovalStartsTheStoppedSpoolerAgain) {
         EXPECT_TRUE(vsim::PressButton(Main(), IDC_UNINSTALL));
     });
     bool stopped = false;
-    When([] { return RemovalShown() && g_bRemovalStoppedSpooler != 0; },
+    When([&] { return RemovalShown() && !M().services.IsRunning("Spooler"); },
          [&] {
              stopped = !M().services.IsRunning("Spooler");
              EXPECT_TRUE(vsim::PressEscape(Main()));
          });
     EXPECT_EQ(1, Run());
     EXPECT_TRUE(stopped) << "the removal had stopped the spooler";
-    EXPECT_EQ(0, g_bRemovalStoppedSpooler);
     uint32_t state = M().services.StateOf(*M().services.Find("Spooler"));
     EXPECT_TRUE(state == SERVICE_RUNNING || state == SERVICE_START_PENDING) << state;
     EXPECT_FALSE(HasPrinter("Office"));

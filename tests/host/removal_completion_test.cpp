@@ -81,7 +81,7 @@ TEST_F(Completion, MessageOrQuestionByPlatformFlagsAndAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Use(c.version);
-        setup_->database.bRestartNeeded = c.restartNeeded;
+        if (c.restartNeeded) setup_->ctx.Outcome().NeedRestart();
         setup_->database.bUninstallScanner = c.scanner;
         setup_->database.bUninstallFax = c.fax;
         if (c.answer) vsim::Ui().AnswerMessageBox(IDS_RESTART_QUESTION, c.answer);
@@ -105,7 +105,7 @@ TEST_F(Completion, RestartThatCannotBeMadeIsReportedWithMessage201) {
     M().system.version.dwMinorVersion = 50;
     setup_->osVersion = COSVersion();
     ASSERT_EQ(OSVER_OTHER, setup_->osVersion.GetVersion());
-    setup_->database.bRestartNeeded = TRUE;
+    setup_->ctx.Outcome().NeedRestart();
     vsim::Ui().AnswerMessageBox(IDS_RESTART_QUESTION, IDYES);
     CompleteRemoval(setup_->ctx);
     EXPECT_EQ((std::vector<unsigned>{IDS_RESTART_QUESTION, IDS_RESTART_BY_HAND}), Messages());

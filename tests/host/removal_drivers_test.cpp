@@ -316,10 +316,9 @@ TEST_F(DriverRemoval, TheOemInfIsFoundByTheEntryOfTheModelVariant) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Use("10");
-        g_ModelVariant = c.variant;
         for (const auto& inf : c.infs) fixtures::AddInfFile(M(), inf.first, inf.second);
         char result[TEXT_FIELD] = "stale";
-        FindOemInfForDriver(result, sizeof result, kOfficeLaser5, CTextList());
+        FindOemInfForDriver(result, sizeof result, kOfficeLaser5, CTextList(), c.variant);
         EXPECT_STREQ(c.found, result);
     }
 }

@@ -134,7 +134,7 @@ TEST_F(RemovalFiles, ItemFormsNameTheFileBySuchNameAndExtension) {
         if (!c.deletes) expected = {files.begin(), files.end()};
         EXPECT_EQ(expected, Remaining(files));
         EXPECT_TRUE(fs->Exists("C:\\windows\\system32\\spool\\drivers\\x64\\3")) << "driver directories are not pruned";
-        EXPECT_FALSE(Db().bRestartNeeded);
+        EXPECT_FALSE(Ctx().Outcome().RestartNeeded());
     }
 }
 
@@ -279,7 +279,7 @@ TEST_F(RemovalFiles, DirectoryOfTheFilesNameIsNoFile) {
     EXPECT_TRUE(fs->IsDir(std::string(kSys) + "vlaser.dll"));
     EXPECT_FALSE(fs->Exists(std::string(kDrivers) + "vlaser.dll\\vlaser.dll")) << "searched like any directory";
     EXPECT_TRUE(PendingDeletions().empty());
-    EXPECT_FALSE(Db().bRestartNeeded);
+    EXPECT_FALSE(Ctx().Outcome().RestartNeeded());
 }
 
 // --- Files in use: the mechanism of each version ------------------------------------
@@ -307,7 +307,7 @@ TEST_F(RemovalFiles, FileHeldOpenIsScheduledByTheVersionsMechanism) {
         PlanFiles({"vlaser.dll"});
         RemoveFiles(Ctx());
         EXPECT_TRUE(fs->Exists(path));
-        EXPECT_TRUE(Db().bRestartNeeded);
+        EXPECT_TRUE(Ctx().Outcome().RestartNeeded());
         EXPECT_EQ(c.mechanism == MOVE_FILE_EX ? std::vector<std::string>{path} : std::vector<std::string>{},
                   PendingDeletions());
         EXPECT_EQ(c.mechanism == WININIT ? "[RENAME]\r\nNUL=" + path + "\r\n" : "",
@@ -327,7 +327,7 @@ TEST_F(RemovalFiles, WithoutQwininitNothingIsScheduledButTheRestartIsStillAsked)
         PlanFiles({"vlaser.dll"});
         RemoveFiles(Ctx());
         EXPECT_FALSE(fs->Exists("C:\\Tools\\qwininit.ini"));
-        EXPECT_TRUE(Db().bRestartNeeded);
+        EXPECT_TRUE(Ctx().Outcome().RestartNeeded());
     }
 }
 
@@ -389,32 +389,37 @@ TEST_F(RemovalFiles, RenameListRefusesAPathWithAnEqualsSign) {
     EXPECT_EQ("[RENAME]\r\nC:\\ab\\vlaser.dll=NUL\r\n", fs->Read("C:\\Tools\\qwininit.ini"));
 }
 
-TEST_F(RemovalFiles, DeleteOneFileSetsTheRestartOnlyWhenAsked) {
+TEST_F(RemovalFiles, DeleteOneFileRecordsWhatBecameOfTheFileAndOnlyAFileAsksForARestart) {
     const std::string path = std::string(kSys) + "vlaser.lnk";
     struct Case {
         bool inUse;
-        bool setRestart;
+        ItemKind kind;
         bool scheduled;
+        ItemFate fate;
         bool restart;
     } const cases[] = {
-        {true, false, true, false},
-        {true, true, true, true},
-        {false, true, false, false},
+        {true, ItemKind::Shortcut, true, ItemFate::Scheduled, false},
+        {true, ItemKind::File, true, ItemFate::Scheduled, true},
+        {false, ItemKind::File, false, ItemFate::Removed, false},
     };
     for (const Case& c : cases) {
         Use("10");
         fs->PutFile(path, "x", vsim::kAttrReadOnly);
         if (c.inUse) fs->SetInUse(path, "open");
-        EXPECT_EQ(c.scheduled, DeleteOneFile(Ctx(), path.c_str(), c.setRestart));
-        EXPECT_EQ(c.restart, bool(Db().bRestartNeeded));
+        EXPECT_EQ(c.scheduled, DeleteOneFile(Ctx(), path.c_str(), c.kind));
+        const OutcomeEntry* entry = Ctx().Outcome().Find(c.kind, path);
+        ASSERT_NE(nullptr, entry);
+        EXPECT_EQ(c.fate, entry->fate);
+        EXPECT_EQ(c.restart, Ctx().Outcome().RestartNeeded());
         EXPECT_EQ(c.inUse, fs->Exists(path));
         EXPECT_EQ(c.scheduled ? std::vector<std::string>{path} : std::vector<std::string>{}, PendingDeletions());
     }
-    // A missing file or path is nothing to do.
-    EXPECT_FALSE(DeleteOneFile(Ctx(), "C:\\windows\\system32\\missing.dll", true));
-    EXPECT_FALSE(DeleteOneFile(Ctx(), "C:\\missing\\missing.dll", true));
+    // A missing file or path is nothing to do, and nothing is recorded.
+    Use("10");
+    EXPECT_FALSE(DeleteOneFile(Ctx(), "C:\\windows\\system32\\missing.dll"));
+    EXPECT_FALSE(DeleteOneFile(Ctx(), "C:\\missing\\missing.dll"));
     EXPECT_TRUE(PendingDeletions().empty());
-    EXPECT_FALSE(Db().bRestartNeeded);
+    EXPECT_TRUE(Ctx().Outcome().Entries().empty());
 }
 
 // --- QRESTART.EXE and qreg32s.ini ---------------------------------------------------

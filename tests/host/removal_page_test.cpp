@@ -38,6 +38,8 @@ struct Call {
 };
 
 std::vector<Call> g_calls;
+// The main window's duty to start the spooler again, as the page sees it.
+CSpoolerRestartDuty g_duty;
 // Ticks of the step timer dispatched by the test's own message loop.
 int g_tick = 0;
 // What the printer step does besides being recorded.
@@ -48,7 +50,7 @@ void Note(const std::string& name) {
     Call c;
     c.name = name;
     c.tick = g_tick;
-    c.stoppedSpooler = g_bRemovalStoppedSpooler;
+    c.stoppedSpooler = g_duty.Owed() ? 1 : 0;
     const vsim::Service* spooler = m.services.Find("Spooler");
     c.spoolerState = spooler ? m.services.StateOf(*spooler) : 0;
     c.time = m.system.tickCount;
@@ -156,10 +158,12 @@ protected:
         ASSERT_NE(0, RegisterClassA(&dialogClass));
         database_ = std::make_unique<CUninstallDatabase>();
         database_->printers.push_back(Printer("Office Laser", false));
-        nListedPrinters = 1;
+        listed_ = 1;
+        g_duty.Release();
         DestroyPage();
         page_ = std::make_unique<CRemoveDlg>(steps);
         page_->SetDatabase(database_.get());
+        page_->SetSpoolerDuty(&g_duty);
         ASSERT_NE(nullptr, main_.Create());
         ShowWindow(main_.Window(), SW_SHOW);
         main_.received.clear();
@@ -167,6 +171,13 @@ protected:
     }
     vsim::Machine& M() { return vsim::Current(); }
     HWND Page() const { return page_->Window(); }
+    // The printers not marked to stay are chosen, out of listed_ rows.
+    RemovalRequest Request() const {
+        std::vector<size_t> chosen;
+        for (size_t i = 0; i < database_->printers.size(); ++i)
+            if (!database_->printers[i].bKeep) chosen.push_back(i);
+        return RemovalRequest(chosen, listed_, 0);
+    }
 
     // One pause of the thread: what needs painting is painted.
     void Pause() {
@@ -198,7 +209,7 @@ protected:
     // Starts the removal and runs the test's message loop until the page reports the
     // end (or nothing can happen any more), noting the rows after every tick.
     void Run(int maxTicks = 100) {
-        page_->StartRemoval();
+        page_->StartRemoval(Request());
         rowsAtStart_ = Rows();
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0)) {
@@ -226,6 +237,7 @@ protected:
     }
 
     std::unique_ptr<CUninstallDatabase> database_;
+    int listed_ = 1;
     std::unique_ptr<CRemoveDlg> page_;
     CTestMain main_;
     std::string rowsAtStart_;
@@ -263,7 +275,7 @@ TEST_F(RemovalPage, RowsArePendingBeforeTheRemovalAndTextsFontsAndPicturesAreSet
 }
 
 TEST_F(RemovalPage, PictureStaticsGetTheirPictureAndTheHollowBrush) {
-    page_->StartRemoval();
+    page_->StartRemoval(Request());
     page_->RunStep();  // row 1 current, row 0 done
     HWND picture = GetDlgItem(Page(), IDC_ROW_PICT_BUILD);
     HDC dc = GetDC(picture);
@@ -339,8 +351,7 @@ TEST_F(RemovalPage, StepOperationsRunInOrderOneStepPerTick) {
     EXPECT_EQ(1, Find("Oem")->stoppedSpooler);
     EXPECT_NE(vsim::kServiceRunning, Find("Files")->spoolerState);
     EXPECT_EQ(0, Find("Complete")->stoppedSpooler);
-    EXPECT_EQ(0, g_bRemovalStoppedSpooler);
-    EXPECT_EQ(0, g_bRemovalStepInProgress);
+    EXPECT_FALSE(g_duty.Owed());
     // The completion: the timer stopped, then WM_CLOSE and UM_REMOVAL_DONE, both
     // with parameters 0, after the completion's own work.
     ASSERT_EQ(2u, main_.received.size());
@@ -365,9 +376,9 @@ struct StayCase {
     const char* name;
     bool stay;            // a family printer stays from the start
     bool printerRefused;  // the printer step could not delete the chosen printer
-    int listed;           // nListedPrinters
+    int listed;           // rows the selection listed
     const char* calls;
-    int stoppedAtOem;     // g_bRemovalStoppedSpooler when the OEM step ran
+    int stoppedAtOem;     // the spooler duty owed when the OEM step ran
 };
 
 class StayingPrinters : public RemovalPage, public ::testing::WithParamInterface<StayCase> {};
@@ -375,7 +386,7 @@ class StayingPrinters : public RemovalPage, public ::testing::WithParamInterface
 TEST_P(StayingPrinters, FamilyWideStepsRunOnlyWhenNoPrinterStays) {
     const StayCase& c = GetParam();
     if (c.stay) database_->printers.push_back(Printer("Office Laser Upstairs", true));
-    nListedPrinters = c.listed;
+    listed_ = c.listed;
     // A printer that is still installed after the printer step stays.
     if (c.printerRefused) g_onPrinters = [](RemovalContext& ctx) { ctx.Database().nKeptPrinters = 1; };
     Run();
@@ -444,7 +455,7 @@ TEST_P(SpoolerStep, PerPlatform) {
     EXPECT_EQ(c.restartNeeded, database_->bRestartNeeded != FALSE);
     ASSERT_NE(nullptr, Find("Oem"));
     EXPECT_EQ(c.stopsSpooler ? 1 : 0, Find("Oem")->stoppedSpooler);
-    EXPECT_EQ(0, g_bRemovalStoppedSpooler);
+    EXPECT_FALSE(g_duty.Owed());
     EXPECT_EQ(UM_REMOVAL_DONE, main_.received.back().msg);
 }
 
@@ -523,7 +534,7 @@ TEST_F(RemovalPage, AMissingOperationThatTheRunDoesNotNeedIsNotReported) {
     steps.RemoveShortcuts = nullptr;
     Start("10", steps);
     database_->printers.push_back(Printer("Office Laser Upstairs", true));
-    nListedPrinters = 4;
+    listed_ = 4;
     Run();
     EXPECT_TRUE(page_->MissingSteps().empty());
     EXPECT_EQ("+++++++++", rows_.back());
@@ -537,14 +548,14 @@ TEST_F(RemovalPage, AnEmptyTableRunsToTheEndWithEveryStepRowPending) {
     EXPECT_EQ("++.......", rows_.back());
     EXPECT_EQ(14u, page_->MissingSteps().size());
     EXPECT_EQ(UM_REMOVAL_DONE, main_.received.back().msg);
-    EXPECT_EQ(0, g_bRemovalStoppedSpooler);
+    EXPECT_FALSE(g_duty.Owed());
 }
 
 TEST_F(RemovalPage, StartRemovalDisablesTheUninstallButtonAndFillsTheDirectoryLists) {
     HWND uninstall = GetDlgItem(main_.Window(), IDC_UNINSTALL);
     ASSERT_NE(nullptr, uninstall);
     EXPECT_TRUE(IsWindowEnabled(uninstall));
-    page_->StartRemoval();
+    page_->StartRemoval(Request());
     EXPECT_FALSE(IsWindowEnabled(uninstall));
     EXPECT_EQ(0, page_->StepIndex());
     EXPECT_EQ(
@@ -555,7 +566,7 @@ TEST_F(RemovalPage, StartRemovalDisablesTheUninstallButtonAndFillsTheDirectoryLi
               Join(page_->DriverDirectories()));
     // A second start adds nothing twice.
     std::string system = Join(page_->SystemDirectories()), drivers = Join(page_->DriverDirectories());
-    page_->StartRemoval();
+    page_->StartRemoval(Request());
     EXPECT_EQ(system, Join(page_->SystemDirectories()));
     EXPECT_EQ(drivers, Join(page_->DriverDirectories()));
     // The context the steps get points at the page's own members.
@@ -573,14 +584,14 @@ TEST_F(RemovalPage, StartRemovalDisablesTheUninstallButtonAndFillsTheDirectoryLi
 TEST_F(RemovalPage, DirectoriesThatResolveToNothingAreLeftOut) {
     // Without a spooler there is no driver or print-processor directory.
     M().services.SetState("Spooler", vsim::kServiceStopped);
-    page_->StartRemoval();
+    page_->StartRemoval(Request());
     EXPECT_EQ("C:\\windows\\INF\\", Join(page_->DriverDirectories()));
     for (const std::string& dir : page_->SystemDirectories()) EXPECT_FALSE(dir.empty());
 }
 
 TEST_F(RemovalPage, DirectoryListsOn98) {
     Start("98");
-    page_->StartRemoval();
+    page_->StartRemoval(Request());
     // The driver and print-processor directories are one there, and listed once.
     EXPECT_EQ("C:\\WINDOWS\\INF\\|C:\\WINDOWS\\SYSTEM\\", Join(page_->DriverDirectories()));
     EXPECT_EQ("C:\\WINDOWS\\|C:\\WINDOWS\\SYSTEM\\|C:\\WINDOWS\\SYSTEM\\spool\\drivers\\color\\",
@@ -648,7 +659,7 @@ TEST_P(GuiseWait, TheRemovalWaitsWhileTheToolRuns) {
     }
     ASSERT_NE(nullptr, Find("Printers"));
     EXPECT_EQ(3 + c.guiseTicks, Find("Printers")->tick);
-    EXPECT_EQ(0, g_bGuiseWait);
+    EXPECT_FALSE(page_->WaitsForGuise());
     // Process and thread handles are closed.
     EXPECT_EQ(handles, M().handles.CountOf<vsim::KernelObject>());
     EXPECT_EQ(UM_REMOVAL_DONE, main_.received.back().msg);
@@ -723,7 +734,7 @@ TEST_F(RemovalPage, AWholeRunWithTheProgramsTable) {
     ASSERT_FALSE(rows_.empty());
     EXPECT_EQ(last, rows_.back());
     EXPECT_EQ(STEP_COMPLETE, page_->StepIndex());
-    EXPECT_EQ(0, g_bRemovalStoppedSpooler);
+    EXPECT_FALSE(g_duty.Owed());
     const vsim::Service* spooler = M().services.Find("Spooler");
     ASSERT_NE(nullptr, spooler);
     EXPECT_NE(vsim::kServiceStopped, M().services.StateOf(*spooler));
@@ -748,7 +759,7 @@ TEST_F(RemovalPage, TheCursorBeforeTheRemovalComesBack) {
     Run();
     EXPECT_EQ(Raw(arrow), vsim::Ui().cursor);
     // During the steps it was the hourglass.
-    page_->StartRemoval();
+    page_->StartRemoval(Request());
     page_->RunStep();
     EXPECT_EQ(Raw(LoadCursorA(nullptr, IDC_WAIT)), vsim::Ui().cursor);
     DestroyPage();

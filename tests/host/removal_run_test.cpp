@@ -154,12 +154,14 @@ protected:
         COSVersion os;
         CSwitchList switches;
         BuildListOfInstalledPrinters(database_->printers, os, switches);
-        nListedPrinters = 0;
-        for (InstalledPrinter& p : database_->printers)
-            if (p.bFamilyDriver) {
-                p.bKeep = FALSE;
-                ++nListedPrinters;
-            }
+        std::vector<size_t> chosen;
+        for (size_t i = 0; i < database_->printers.size(); ++i)
+            if (database_->printers[i].bFamilyDriver && !Stays(database_->printers[i].szPrinterName))
+                chosen.push_back(i);
+        request_ = RemovalRequest(chosen, int(chosen.size() + staying_.size()), 0);
+    }
+    bool Stays(const std::string& name) const {
+        return std::find(staying_.begin(), staying_.end(), name) != staying_.end();
     }
 
     // Starts the page with the program's table and runs the test's message loop to the
@@ -178,7 +180,7 @@ protected:
         ASSERT_NE(nullptr, page_->Create(GetModuleHandleA(nullptr), main_.Window()));
         before_ = Snapshot();
         nlohmann::json last = before_;
-        page_->StartRemoval();
+        page_->StartRemoval(request_);
         MSG msg;
         int ticks = 0;
         while (GetMessageA(&msg, nullptr, 0, 0)) {
@@ -238,6 +240,9 @@ protected:
     std::unique_ptr<CUninstallDatabase> database_;
     std::unique_ptr<CRemoveDlg> page_;
     CRunMain main_;
+    // Family printers the user did not choose, and the request the run carries out.
+    std::vector<std::string> staying_;
+    RemovalRequest request_;
     nlohmann::json before_;
     std::vector<std::vector<std::string>> changes_;
     std::vector<std::string> rows_;

@@ -1,5 +1,5 @@
 // The service step: NT only; a running service stopped within a time limit on the
-// virtual clock before DeleteService; bRestartNeeded for a deletion and for a service
+// virtual clock before DeleteService; a restart asked for a deletion and for a service
 // already marked for deletion.
 #include <string>
 
@@ -36,7 +36,7 @@ TEST_F(ServiceStep, ServiceGoesOnNtOnly) {
         else Plan().Services.PushBack(kService);
         RemoveServices(context_);
         EXPECT_FALSE(M().services.Exists(kService));
-        EXPECT_EQ(c.deleted, database_->bRestartNeeded != FALSE);
+        EXPECT_EQ(c.deleted, context_.Outcome().RestartNeeded());
     }
 }
 
@@ -47,7 +47,7 @@ TEST_F(ServiceStep, RunningServiceIsStoppedFirst) {
     const uint64_t began = Now();
     RemoveServices(context_);
     EXPECT_FALSE(M().services.Exists(kService));
-    EXPECT_TRUE(database_->bRestartNeeded);
+    EXPECT_TRUE(context_.Outcome().RestartNeeded());
     EXPECT_GE(Now() - began, 2500u);
     EXPECT_LT(Now() - began, 2500u + 1000u);
 }
@@ -77,7 +77,7 @@ TEST_F(ServiceStep, StopWaitIsLimited) {
         ASSERT_NE(nullptr, Find());
         EXPECT_TRUE(Find()->markedForDelete);
         EXPECT_EQ(c.stateAfter, M().services.StateOf(*Find()));
-        EXPECT_TRUE(database_->bRestartNeeded);
+        EXPECT_TRUE(context_.Outcome().RestartNeeded());
     }
 }
 
@@ -89,17 +89,17 @@ TEST_F(ServiceStep, StartingServiceIsStoppedOnceRunning) {
     EXPECT_FALSE(M().services.Exists(kService));
 }
 
-// Already marked for deletion: bRestartNeeded again. Missing: left alone, no flag.
+// Already marked for deletion: a restart again. Missing: left alone, no flag.
 TEST_F(ServiceStep, MarkedServiceSetsTheFlagAndMissingOneDoesNot) {
     AddService().markedForDelete = true;
     M().services.Find(kService)->openHandles = 1;  // held open by another program
     RemoveServices(context_);
-    EXPECT_TRUE(database_->bRestartNeeded);
+    EXPECT_TRUE(context_.Outcome().RestartNeeded());
 
     UseVersion("10");
     Plan().Services.PushBack("NoSuchService");
     RemoveServices(context_);
-    EXPECT_FALSE(database_->bRestartNeeded);
+    EXPECT_FALSE(context_.Outcome().RestartNeeded());
 }
 
 // A service that others running need is not stopped (their stop is not this
@@ -112,7 +112,7 @@ TEST_F(ServiceStep, ServiceWithRunningDependentsIsOnlyMarked) {
     EXPECT_TRUE(Find()->markedForDelete);
     EXPECT_TRUE(M().services.IsRunning(kService));
     EXPECT_TRUE(M().services.IsRunning("ForeignService"));
-    EXPECT_TRUE(database_->bRestartNeeded);
+    EXPECT_TRUE(context_.Outcome().RestartNeeded());
 }
 
 }  // namespace

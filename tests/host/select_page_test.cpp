@@ -164,7 +164,7 @@ TEST_F(SelectPage, FillListsTheCandidatesOfTheSelectedModelWithTheirCells) {
     page_.FillPrinterList();
 
     EXPECT_EQ((std::vector<std::string>{"Office", "Office Alias"}), Names());
-    EXPECT_EQ(2, nListedPrinters);
+    EXPECT_EQ(2, page_.ListedCount());
     const auto& list = List();
     struct Row {
         const char* name;
@@ -201,35 +201,46 @@ TEST_F(SelectPage, WithoutCandidatesTheListIsEmptyAndTheParentIsNotTold) {
     EXPECT_TRUE(List().items.empty());
     for (const auto& column : List().columns) EXPECT_EQ(100, column.width);
     EXPECT_TRUE(g_parentMessages.empty());
-    EXPECT_EQ(0, nListedPrinters);
+    EXPECT_EQ(0, page_.ListedCount());
 }
 
-TEST_F(SelectPage, CollectionMarksTheChosenAndDividesTheListedCount) {
+// The selection becomes a request and nothing else: collecting again, or filling the
+// page again with the same selection made, gives the same request, and the records'
+// marks are not touched.
+TEST_F(SelectPage, CollectionMakesTheSameRequestHoweverOftenItIsMade) {
     for (const char* name : {"A", "B", "C", "D"}) Family(name);
     Inventory();
     Open();
     page_.FillPrinterList();
-    ASSERT_EQ(4, nListedPrinters);
+    ASSERT_EQ(4, page_.ListedCount());
     ASSERT_TRUE(vsim::ClickListItem(page_.List(), 1));
     ASSERT_TRUE(vsim::ClickListItem(page_.List(), 3, true));
     EXPECT_EQ(UM_ENABLE_UNINSTALL, g_parentMessages.back().msg);
     EXPECT_EQ(1u, g_parentMessages.back().wParam);
-    page_.CollectSelection();
+    const RemovalRequest first = page_.CollectSelection();
     EXPECT_EQ(2, page_.SelectedCount());
-    EXPECT_EQ(2, nListedPrinters);
-    page_.CollectSelection();
-    EXPECT_EQ(1, nListedPrinters) << "a second collection divides again";
-    const struct {
-        const char* name;
-        BOOL keep;
-    } expected[] = {{"A", TRUE}, {"B", FALSE}, {"C", TRUE}, {"D", FALSE}};
-    for (const auto& e : expected) EXPECT_EQ(e.keep, Record(e.name)->bKeep) << e.name;
+    EXPECT_EQ(4, first.Listed());
+    const std::vector<size_t> chosen = {size_t(Record("B") - database_.printers.data()),
+                                        size_t(Record("D") - database_.printers.data())};
+    EXPECT_EQ(chosen, first.Chosen());
+    // 4 rows for 2 printers: 2 per printer, halved 1, so the shortcuts go.
+    EXPECT_TRUE(first.RemovesShortcuts());
+    for (int again = 0; again < 3; ++again) EXPECT_EQ(first, page_.CollectSelection()) << again;
+    EXPECT_EQ(first, page_.LastRequest());
+    for (const char* name : {"A", "B", "C", "D"}) EXPECT_TRUE(Record(name)->bKeep) << name;
 
-    // Nothing selected: the count stays.
+    // A second fill counts its rows anew.
+    page_.FillPrinterList();
+    EXPECT_EQ(4, page_.ListedCount());
+    ASSERT_TRUE(vsim::ClickListItem(page_.List(), 1));
+    ASSERT_TRUE(vsim::ClickListItem(page_.List(), 3, true));
+    EXPECT_EQ(first, page_.CollectSelection());
+
+    // Nothing selected: nothing chosen.
     ASSERT_TRUE(vsim::ClickListItem(page_.List(), -1));
-    page_.CollectSelection();
+    const RemovalRequest none = page_.CollectSelection();
     EXPECT_EQ(0, page_.SelectedCount());
-    EXPECT_EQ(1, nListedPrinters);
+    EXPECT_TRUE(none.Chosen().empty());
     EXPECT_EQ(0u, g_parentMessages.back().wParam);
 }
 
@@ -242,11 +253,9 @@ TEST_F(SelectPage, TwoRecordsOfOneNameAreBothListedButOnlyTheFirstIsWritten) {
     Open();
     page_.FillPrinterList();
     ASSERT_EQ(2u, List().items.size());
-    // Row 0 selected, row 1 not: the first record gets both writes, the last one wins.
+    // Row 0 selected, row 1 not: both name the first record, and the last row decides.
     ASSERT_TRUE(vsim::ClickListItem(page_.List(), 0));
-    page_.CollectSelection();
-    EXPECT_EQ(TRUE, database_.printers[0].bKeep);
-    EXPECT_EQ(TRUE, database_.printers[1].bKeep);
+    EXPECT_TRUE(page_.CollectSelection().Chosen().empty());
     EXPECT_EQ(1, page_.SelectedCount());
 }
 
@@ -310,8 +319,8 @@ TEST_F(SelectPage, MenuCommandsChangeTheViewSelectAllAndStartTheRemoval) {
     g_parentMessages.clear();
     Menu(0, IDM_REMOVE_PRINTERS);
     EXPECT_EQ(3, page_.SelectedCount());
-    for (const char* name : {"A", "B", "C"}) EXPECT_FALSE(Record(name)->bKeep) << name;
-    EXPECT_EQ(1, nListedPrinters);
+    EXPECT_EQ(3, page_.LastRequest().ChosenCount());
+    EXPECT_EQ(3, page_.LastRequest().Listed());
     ASSERT_FALSE(g_parentMessages.empty());
     EXPECT_EQ(UM_START_REMOVAL, g_parentMessages.back().msg);
 }
