@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ nlohmann::json Snapshot() {
     // The page's own windows are the sequencer's business, not the removal's.
     j.erase("windows");
     return j;
+}
+
+// A text of the program's string table.
+std::string StringText(UINT id) {
+    char text[1024] = "";
+    LoadStringA(nullptr, id, text, sizeof text);
+    return text;
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& part) {
@@ -584,3 +592,139 @@ TEST_F(RemovalRun, ThePrinterGoesWithTheFamily) {
 }
 
 }  // namespace
+
+// The end message comes from what the steps recorded: only a removal that took what it
+// set out to take says it is complete; one that left something says what, and why; a
+// spooler that does not start again is named with the way to start it.
+TEST_F(RemovalRun, TheEndMessageSaysWhatTheRunDid) {
+    const std::string incomplete = StringText(IDS_INCOMPLETE);
+    const std::string done = StringText(IDS_DONE);
+    const std::string spooler = StringText(IDS_SPOOLER_NOT_STARTED).substr(0, 12);
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        // The texts of the boxes, in order: each must begin with its text, and contain
+        // the parts listed with it.
+        std::vector<std::pair<std::string, std::vector<std::string>>> boxes;
+    };
+    const Case cases[] = {
+        {"everything goes", [] {}, {{done, {}}}},
+        {"a printer pending deletion",
+         [this] { vsim::AddPrintingJob(M(), kPrinter, "long", 0); },
+         {{incomplete, {kPrinter, StringText(IDS_REASON_PENDING)}}}},
+        {"a paused printer the spooler refuses",
+         [this] {
+             vsim::AddPrintingJob(M(), kPrinter, "long", 0);
+             M().spooler.FindPrinter(kPrinter)->status |= PRINTER_STATUS_PAUSED;
+         },
+         {{incomplete, {kPrinter, "无法删除"}}}},
+        {"a driver the spooler refuses (another printer uses it)",
+         [this] { vsim::AddPrinter(M(), "Visitor", kDriver, "LPT1:", "winprint"); },
+         {{incomplete, {kDriver, "3001"}}}},
+        {"a spooler that does not start again",
+         [this] { M().services.Find("Spooler")->startType = vsim::kStartDisabled; },
+         {{spooler, {"net start spooler"}}, {done, {}}}},
+        {"a file in use goes at the next start",
+         [this] { M().files.SetInUse(driverFiles_ + "\\lark.dll", "open"); },
+         {{done, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main_.received.clear();
+        changes_.clear();
+        TearDown();
+        Install("10");
+        AddPrinter(kPrinter);
+        c.setup();
+        vsim::Ui().messageBoxes.clear();
+        Run();
+        ASSERT_EQ(2u, main_.received.size());
+        const auto& boxes = vsim::Ui().messageBoxes;
+        ASSERT_EQ(c.boxes.size(), boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(0u, boxes[i].text.find(c.boxes[i].first)) << boxes[i].text;
+            for (const std::string& part : c.boxes[i].second)
+                EXPECT_NE(std::string::npos, boxes[i].text.find(part)) << part << " in " << boxes[i].text;
+        }
+    }
+}
+
+// The restart is asked for by what was scheduled: a file in use on Windows 98 asks, and
+// the outcome names it as going at the next start.
+TEST_F(RemovalRun, AFileInUseIsRecordedAsGoingAtTheNextStart) {
+    Install("10");
+    AddPrinter(kPrinter);
+    const std::string held = driverFiles_ + "\\lark.dll";
+    M().files.SetInUse(held, "open");
+    Run();
+    const OutcomeEntry* entry = page_->Outcome().Find(ItemKind::File, held);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(ItemFate::Scheduled, entry->fate);
+    EXPECT_TRUE(page_->Outcome().Complete());
+    EXPECT_TRUE(page_->Outcome().RestartNeeded());
+    EXPECT_TRUE(database_->bRestartNeeded);
+    const OutcomeEntry* printer = page_->Outcome().Find(ItemKind::Printer, kPrinter);
+    ASSERT_NE(nullptr, printer);
+    EXPECT_EQ(ItemFate::Removed, printer->fate);
+}
+
+// What "Other Details..." and --plan show for a selection is what the run then acts on:
+// every monitor, print processor, service, driver and file the run recorded is in the
+// preview, and with a printer of the family staying neither of them names the
+// family-wide parts.
+TEST_F(RemovalRun, ThePreviewIsWhatTheRunActsOn) {
+    struct Case {
+        const char* what;
+        bool oneStays;
+    } const cases[] = {{"none stay", false}, {"one stays", true}};
+    const struct {
+        ItemKind kind;
+        int list;
+    } kinds[] = {{ItemKind::Monitor, LIST_MONITORS},
+                 {ItemKind::PrintProcessor, LIST_PRINT_PROCESSORS},
+                 {ItemKind::Service, LIST_SERVICES},
+                 {ItemKind::Driver, LIST_DRIVERS},
+                 {ItemKind::File, LIST_FILES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main_.received.clear();
+        TearDown();
+        Install("10");
+        AddPrinter(kPrinter);
+        staying_.clear();
+        if (c.oneStays) {
+            AddPrinter("Lark Downstairs");
+            staying_.push_back("Lark Downstairs");
+        }
+        Load();
+        const CComponentProfile preview = database_->ActionsFor(request_);
+        Run();
+        ASSERT_EQ(2u, main_.received.size());
+        // The name of an entry as the preview lists it: a driver without its
+        // environment, a file without its directory.
+        auto listed = [&](const CTextList& list, const OutcomeEntry& e) {
+            std::string name = e.name;
+            if (e.kind == ItemKind::Driver) name = name.substr(0, name.find(" ("));
+            if (e.kind == ItemKind::File) name = name.substr(name.find_last_of('\\') + 1);
+            for (const std::string& item : list)
+                if (EqualsNoCase(item.substr(0, item.find('=')).c_str(), name.c_str())) return true;
+            return false;
+        };
+        for (const auto& k : kinds) {
+            const CTextList& list = preview.List(k.list);
+            size_t acted = 0;
+            for (const OutcomeEntry& e : page_->Outcome().Entries()) {
+                if (e.kind != k.kind) continue;
+                ++acted;
+                EXPECT_TRUE(listed(list, e)) << ItemKindName(k.kind) << " " << e.name << " is not in the preview";
+            }
+            const bool familyWide = k.kind != ItemKind::Driver;
+            if (c.oneStays && familyWide) {
+                EXPECT_TRUE(list.IsEmpty()) << ItemKindName(k.kind);
+                EXPECT_EQ(0u, acted) << ItemKindName(k.kind);
+            } else if (!c.oneStays) {
+                EXPECT_GT(acted, 0u) << ItemKindName(k.kind);
+            }
+        }
+    }
+}

@@ -483,3 +483,30 @@ TEST(ScriptsProfile, AddRegistryLine) {
         EXPECT_EQ(Join(p.RegistryKeys), c.item ? c.item : "") << c.subkey;
     }
 }
+
+// The shortcut decision for a selection: rows per chosen printer, halved, at most 1.
+TEST(RemovalRequestTest, ShortcutsGoForSmallSelectionsOfFewRows) {
+    struct Case {
+        int listed, chosen;
+        bool go;
+    } const cases[] = {
+        {0, 0, true},  {3, 0, true},  {4, 0, false}, {1, 1, true},  {3, 1, true},
+        {4, 1, false}, {6, 2, true},  {7, 2, true},  {8, 2, false}, {8, 3, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.go, ShortcutsGoFor(c.listed, c.chosen)) << c.listed << " listed, " << c.chosen << " chosen";
+        std::vector<size_t> chosen;
+        for (int i = 0; i < c.chosen; ++i) chosen.push_back(size_t(i));
+        EXPECT_EQ(c.go, RemovalRequest(chosen, c.listed, 0).RemovesShortcuts());
+    }
+    // Positions come sorted and once each; a printer that stays leaves the decision as
+    // the user's selection made it.
+    const RemovalRequest r({5, 1, 5, 3}, 12, 2);
+    EXPECT_EQ((std::vector<size_t>{1, 3, 5}), r.Chosen());
+    EXPECT_FALSE(r.RemovesShortcuts());
+    const RemovalRequest less = r.Without(3);
+    EXPECT_EQ((std::vector<size_t>{1, 5}), less.Chosen());
+    EXPECT_FALSE(less.Chooses(3));
+    EXPECT_EQ(r.RemovesShortcuts(), less.RemovesShortcuts());
+    EXPECT_EQ(2, less.ModelVariant());
+}
