@@ -9,14 +9,14 @@ namespace {
 
 int ShowMessage(RemovalContext& ctx, UINT nTextId, UINT uType) {
     // Both texts stay valid: two lookups use two of the loader's four buffers.
-    const char* text = ctx.pText->Get(nTextId);
-    const char* caption = ctx.pText->Get(IDS_CAPTION);
-    return MessageBoxA(ctx.hwndPage, text, caption, uType);
+    const char* text = ctx.Text().Get(nTextId);
+    const char* caption = ctx.Text().Get(IDS_CAPTION);
+    return MessageBoxA(ctx.Page(), text, caption, uType);
 }
 
 int ShowText(RemovalContext& ctx, const std::string& text, UINT uType) {
-    const char* caption = ctx.pText->Get(IDS_CAPTION);
-    return MessageBoxA(ctx.hwndPage, text.c_str(), caption, uType);
+    const char* caption = ctx.Text().Get(IDS_CAPTION);
+    return MessageBoxA(ctx.Page(), text.c_str(), caption, uType);
 }
 
 // The text with each "%s" replaced by the next value. A text may come from an INI
@@ -88,10 +88,10 @@ std::string IncompleteMessage(const CRemovalOutcome& outcome, CStringLoader& tex
 void CompleteRemoval(RemovalContext& ctx) {
     const CUninstallDatabase& db = ctx.Database();
     const CRemovalOutcome& outcome = ctx.Outcome();
-    const std::string incomplete = IncompleteMessage(outcome, *ctx.pText);
+    const std::string incomplete = IncompleteMessage(outcome, ctx.Text());
     if (!incomplete.empty()) ShowText(ctx, incomplete, MB_SETFOREGROUND | MB_ICONWARNING);
     if (!outcome.SpoolerRunning())
-        ShowText(ctx, Fill(ctx.pText->Get(IDS_SPOOLER_NOT_STARTED), {std::to_string(outcome.SpoolerError())}),
+        ShowText(ctx, Fill(ctx.Text().Get(IDS_SPOOLER_NOT_STARTED), {std::to_string(outcome.SpoolerError())}),
                  MB_SETFOREGROUND | MB_ICONWARNING);
     if (db.bWin9x && outcome.RestartNeeded() && !db.bUninstallScanner && !db.bUninstallFax) {
         if (ShowMessage(ctx, IDS_RESTART_QUESTION, MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO) == IDYES &&

@@ -13,35 +13,65 @@
 #include "scripts/request.h"
 #include "ui/stringloader.h"
 
-struct RemovalContext {
-    // Owner of the step's message boxes; the window a hook function receives.
-    HWND hwndPage = nullptr;
-    CUninstallDatabase* pDatabase = nullptr;
-    const COSVersion* pOsVersion = nullptr;
-    CStringLoader* pText = nullptr;
+class RemovalContext {
+public:
+    // Everything named here belongs to the page (or a test) and outlives the context.
+    // hwndPage owns the steps' message boxes and is the window a hook function gets.
+    RemovalContext(HWND hwndPage, CUninstallDatabase& database, const COSVersion& os, CStringLoader& text,
+                   const CTextList& systemDirs, const CTextList& driverDirs,
+                   RemovalRequest request = RemovalRequest())
+        : m_hwndPage(hwndPage),
+          m_database(database),
+          m_os(os),
+          m_text(text),
+          m_systemDirs(systemDirs),
+          m_driverDirs(driverDirs),
+          m_request(std::move(request)) {}
+    RemovalContext(const RemovalContext&) = delete;
+    RemovalContext& operator=(const RemovalContext&) = delete;
+
+    HWND Page() const { return m_hwndPage; }
+    CUninstallDatabase& Database() const { return m_database; }
+    CComponentProfile& Plan() const { return m_database.plan; }
+    const COSVersion& Os() const { return m_os; }
+    CStringLoader& Text() const { return m_text; }
     // Full paths of the directories searched directly, and two levels deep, for the
     // files to delete.
-    CTextList* pSystemDirs = nullptr;
-    CTextList* pDriverDirs = nullptr;
+    const CTextList& SystemDirs() const { return m_systemDirs; }
+    const CTextList& DriverDirs() const { return m_driverDirs; }
+
+    // What the user chose; a chosen printer that could not be deleted leaves it.
+    const RemovalRequest& Request() const { return m_request; }
+    void KeepPrinter(size_t position) { m_request = m_request.Without(position); }
+    // The plan computed anew for the request (the plan build, and again when a chosen
+    // printer stays).
+    void BuildPlan() { m_database.BuildPlan(m_request); }
+    // No printer of the family stays (the steps for family-wide parts may run).
+    bool NoStayingPrinters() const { return m_database.nKeptPrinters == 0; }
+
+    // What the steps did, item by item.
+    CRemovalOutcome& Outcome() { return m_outcome; }
+    const CRemovalOutcome& Outcome() const { return m_outcome; }
+
     // Files that the drivers still installed after the driver step use (driver, data,
     // configuration and dependent files of every environment), read while the spooler
     // still runs: the file step never deletes them from the driver directories. The
     // monitor and print-processor steps add the libraries of those the spooler kept.
-    CTextList usedDriverFiles;
+    CTextList& UsedDriverFiles() { return m_usedDriverFiles; }
+    const CTextList& UsedDriverFiles() const { return m_usedDriverFiles; }
     // The names of those drivers: an OEM INF that names one of them stays.
-    CTextList installedDrivers;
-    // What the user chose; a chosen printer that could not be deleted leaves it.
-    RemovalRequest request;
-    // What the steps did, item by item.
-    CRemovalOutcome outcome;
+    CTextList& InstalledDrivers() { return m_installedDrivers; }
+    const CTextList& InstalledDrivers() const { return m_installedDrivers; }
 
-    CUninstallDatabase& Database() const { return *pDatabase; }
-    CComponentProfile& Plan() const { return pDatabase->plan; }
-    const COSVersion& Os() const { return *pOsVersion; }
-    // No printer of the family stays (the steps for family-wide parts may run).
-    bool NoStayingPrinters() const { return pDatabase->nKeptPrinters == 0; }
-    CRemovalOutcome& Outcome() { return outcome; }
-    // The plan computed anew for the request (the plan build, and again when a chosen
-    // printer stays).
-    void BuildPlan() { pDatabase->BuildPlan(request); }
+private:
+    HWND m_hwndPage;
+    CUninstallDatabase& m_database;
+    const COSVersion& m_os;
+    CStringLoader& m_text;
+    const CTextList& m_systemDirs;
+    const CTextList& m_driverDirs;
+    RemovalRequest m_request;
+    CRemovalOutcome m_outcome;
+    CTextList m_usedDriverFiles;
+    CTextList m_installedDrivers;
 };

@@ -79,7 +79,7 @@ void QueueDriverKeys(CComponentProfile& plan, const COSVersion& os, const char* 
 // staying printer's driver shares.
 void UninstallOemInf(RemovalContext& ctx, const char* driver, const CTextList& stayingDrivers) {
     char inf[TEXT_FIELD];
-    FindOemInfForDriver(inf, sizeof inf, driver, stayingDrivers, ctx.request.ModelVariant());
+    FindOemInfForDriver(inf, sizeof inf, driver, stayingDrivers, ctx.Request().ModelVariant());
     if (IsEmptyText(inf)) return;
     CModule setupapi(LoadLibraryA(kSetupApi));
     if (!setupapi) return;

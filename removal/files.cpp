@@ -152,10 +152,10 @@ void CollectEnvironment(RemovalContext& ctx, LPSTR environment) {
             }
             const char* name = level == 3 ? reinterpret_cast<const DRIVER_INFO_3A*>(buffer.Data())[i].pName
                                           : reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data())[i].pName;
-            if (!IsEmptyText(name)) ctx.installedDrivers.PushBack(name);
+            if (!IsEmptyText(name)) ctx.InstalledDrivers().PushBack(name);
             for (const char* file : files)
-                if (!IsEmptyText(file)) ctx.usedDriverFiles.PushBack(file);
-            for (const char* p = dependent; p && *p; p += std::strlen(p) + 1) ctx.usedDriverFiles.PushBack(p);
+                if (!IsEmptyText(file)) ctx.UsedDriverFiles().PushBack(file);
+            for (const char* p = dependent; p && *p; p += std::strlen(p) + 1) ctx.UsedDriverFiles().PushBack(p);
         }
         return;
     }
@@ -221,11 +221,10 @@ bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* n
 void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
     const std::string bare = BareName(name);
     if (bare.empty()) return;
-    const CTextList* keep = &ctx.usedDriverFiles;
+    const CTextList* keep = &ctx.UsedDriverFiles();
     CRemovalOutcome* outcome = &ctx.Outcome();
 
-    if (ctx.pSystemDirs)
-        for (const std::string& item : *ctx.pSystemDirs) {
+    for (const std::string& item : ctx.SystemDirs()) {
             const std::string dir = WithBackslash(item);
             if (!IsSearchableDirectory(dir)) continue;
             const std::string path = dir + bare;
@@ -238,9 +237,8 @@ void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
             DeleteOrScheduleFile(ctx.Os(), path.c_str(), outcome);
         }
 
-    if (ctx.pDriverDirs)
-        for (const std::string& dir : *ctx.pDriverDirs)
-            DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kDriverDepth, false, keep, outcome);
+    for (const std::string& dir : ctx.DriverDirs())
+        DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kDriverDepth, false, keep, outcome);
 
     // Each value of the OEM paths key is a directory of the family itself.
     for (const std::string& item : ctx.Plan().OemPaths) {
@@ -259,7 +257,7 @@ bool NamesInstalledDriver(const RemovalContext& ctx, const std::string& path) {
     for (const char* key : {"PrinterName1", "PrinterName2", "PrinterName3"}) {
         char entry[1024] = "";
         if (GetPrivateProfileStringA("Strings", key, "", entry, sizeof entry, path.c_str()) == 0) continue;
-        for (const std::string& driver : ctx.installedDrivers)
+        for (const std::string& driver : ctx.InstalledDrivers())
             if (ContainsNoCase(entry, driver.c_str())) return true;
     }
     return false;
@@ -329,13 +327,13 @@ void RemoveFiles(RemovalContext& ctx) {
 }
 
 void CollectUsedDriverFiles(RemovalContext& ctx) {
-    ctx.usedDriverFiles.Clear();
-    ctx.installedDrivers.Clear();
+    ctx.UsedDriverFiles().Clear();
+    ctx.InstalledDrivers().Clear();
     char nt[] = "Windows NT x86";
     char win40[] = "Windows 4.0";
     for (LPSTR environment : {static_cast<LPSTR>(nullptr), nt, win40}) CollectEnvironment(ctx, environment);
-    ctx.usedDriverFiles.Sort();
-    ctx.usedDriverFiles.Unique();
-    ctx.installedDrivers.Sort();
-    ctx.installedDrivers.Unique();
+    ctx.UsedDriverFiles().Sort();
+    ctx.UsedDriverFiles().Unique();
+    ctx.InstalledDrivers().Sort();
+    ctx.InstalledDrivers().Unique();
 }

@@ -91,7 +91,7 @@ void RunHooks(RemovalContext& context) {
     // Without its own directory the program could hand the functions no directory and
     // not make it current again afterwards.
     if (programDir.empty()) return;
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(context.hwndPage, GWLP_HINSTANCE));
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(context.Page(), GWLP_HINSTANCE));
 
     for (const std::string& item : hooks) {
         // Too long for the work text: passed over rather than cut.
@@ -118,7 +118,7 @@ void RunHooks(RemovalContext& context) {
                 // The function gets a copy of its own: it may write to it.
                 char directory[CFileSpec::FIELD];
                 CopyText(directory, programDir.c_str(), sizeof directory);
-                CallHookFunction(function, context.hwndPage, instance, directory, 0);
+                CallHookFunction(function, context.Page(), instance, directory, 0);
                 context.Outcome().Removed(ItemKind::Hook, item);
             } else {
                 context.Outcome().Failed(ItemKind::Hook, item, GetLastError());

@@ -35,8 +35,8 @@ void KeepMonitorLibrary(RemovalContext& context, const char* keyPath) {
         type != REG_SZ || size == 0 || size > sizeof dll)
         return;
     dll[size - 1] = '\0';
-    if (IsEmptyText(dll) || context.usedDriverFiles.Contains(dll)) return;
-    context.usedDriverFiles.PushBack(dll);
+    if (IsEmptyText(dll) || context.UsedDriverFiles().Contains(dll)) return;
+    context.UsedDriverFiles().PushBack(dll);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ void KeepLibraryOfKey(RemovalContext& context, const std::string& keyPath) {
         type != REG_SZ || size == 0 || size > sizeof dll)
         return;
     dll[size - 1] = '\0';
-    if (!IsEmptyText(dll) && !context.usedDriverFiles.Contains(dll)) context.usedDriverFiles.PushBack(dll);
+    if (!IsEmptyText(dll) && !context.UsedDriverFiles().Contains(dll)) context.UsedDriverFiles().PushBack(dll);
 }
 
 // A processor the spooler keeps still serves its printers: the file step must not delete

@@ -221,8 +221,8 @@ std::string FillIn(const char* text, const char* value) {
 
 void ShowMessage(RemovalContext& ctx, const std::string& text) {
     // The caption is looked up after the text is copied: the loader's buffers rotate.
-    const char* caption = ctx.pText->Get(IDS_CAPTION);
-    MessageBoxA(ctx.hwndPage, text.c_str(), caption, MB_OK);
+    const char* caption = ctx.Text().Get(IDS_CAPTION);
+    MessageBoxA(ctx.Page(), text.c_str(), caption, MB_OK);
 }
 
 // The file name of a path without directory and extension ("C:\x\VLASER.DLL": "VLASER").
@@ -356,7 +356,7 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
     bool anyStays = false;
     for (size_t i : chosen) {
         if (printers[i].bRemoved) continue;
-        ctx.request = ctx.request.Without(i);
+        ctx.KeepPrinter(i);
         anyStays = true;
     }
     if (anyStays) {
@@ -366,7 +366,7 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
 
     if (!defaultDeleted) return;
     if (newDefault.empty()) {
-        ShowMessage(ctx, ctx.pText->Get(IDS_DEFAULT_GONE_NONE_LEFT));
+        ShowMessage(ctx, ctx.Text().Get(IDS_DEFAULT_GONE_NONE_LEFT));
         return;
     }
     char name[TEXT_FIELD] = {};
@@ -375,5 +375,5 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
     if (!MakeDefaultPrinter(ctx.Os(), name)) return;
     for (InstalledPrinter& printer : printers)
         printer.bDefault = EqualsNoCase(printer.szPrinterName, name) ? TRUE : FALSE;
-    ShowMessage(ctx, FillIn(ctx.pText->Get(IDS_DEFAULT_GONE_NEW), name));
+    ShowMessage(ctx, FillIn(ctx.Text().Get(IDS_DEFAULT_GONE_NEW), name));
 }

@@ -100,6 +100,11 @@ CRemoveDlg::~CRemoveDlg() {
 
 HWND CRemoveDlg::Create(HINSTANCE hInstance, HWND hParent) { return CreateModeless(hInstance, "IDD_REMOVE", hParent); }
 
+const CRemovalOutcome& CRemoveDlg::Outcome() const {
+    static const CRemovalOutcome kNothingYet;
+    return m_context ? m_context->Outcome() : kNothingYet;
+}
+
 HFONT CRemoveDlg::BoldFont() const {
     return m_boldFont ? static_cast<HFONT>(m_boldFont.Get()) : m_hNormalFont;
 }
@@ -223,14 +228,8 @@ void CRemoveDlg::FillDirectoryLists() {
 }
 
 void CRemoveDlg::BuildContext(const RemovalRequest& request) {
-    m_context = RemovalContext();
-    m_context.hwndPage = Window();
-    m_context.pDatabase = m_pDatabase;
-    m_context.pOsVersion = &m_osVersion;
-    m_context.pText = &m_strings;
-    m_context.pSystemDirs = &m_systemDirs;
-    m_context.pDriverDirs = &m_driverDirs;
-    m_context.request = request;
+    m_context = std::make_unique<RemovalContext>(Window(), *m_pDatabase, m_osVersion, m_strings, m_systemDirs,
+                                                 m_driverDirs, request);
 }
 
 void CRemoveDlg::StartRemoval(const RemovalRequest& request) {
@@ -285,7 +284,7 @@ const CRemoveDlg::SequencedOperation CRemoveDlg::kSequence[] = {
 
 void CRemoveDlg::RunStep() {
     // A message box of a step runs its own message loop, which keeps the timer firing.
-    if (m_bStepInProgress || m_bEnded || !m_pDatabase) return;
+    if (m_bStepInProgress || m_bEnded || !m_context) return;
     CStepInProgress inProgress(m_bStepInProgress);
     if (m_hWaitCursor) SetCursor(m_hWaitCursor);
 
@@ -297,7 +296,7 @@ void CRemoveDlg::RunStep() {
         HCURSOR previous = SetCursor(m_hWaitCursor);
         // The cursor from before the removal, not the wait cursor of an earlier run.
         if (!m_hSavedCursor) m_hSavedCursor = previous;
-        m_context.BuildPlan();
+        m_context->BuildPlan();
         m_nStep = STEP_GUISE;
         m_nCurrentRow = 1;
         ShowProgress(false);
@@ -317,7 +316,7 @@ void CRemoveDlg::RunStep() {
     }
 
     // Decided once per step: the printer step may find that a chosen printer stays.
-    const bool bNoneStay = m_context.NoStayingPrinters();
+    const bool bNoneStay = m_context->NoStayingPrinters();
     const int step = m_nStep;
     bool advance = false;
     for (const SequencedOperation* op = kSequence; op->pszName; ++op) {
@@ -334,74 +333,74 @@ void CRemoveDlg::RunStep() {
 
 void CRemoveDlg::RunPrinters() {
     if (Have(m_steps.RemoveSelectedPrinters, "RemoveSelectedPrinters", kRowPrinters))
-        m_steps.RemoveSelectedPrinters(m_context);
+        m_steps.RemoveSelectedPrinters(*m_context);
     m_nCurrentRow = kRowDrivers;
 }
 
 void CRemoveDlg::RunDrivers() {
     if (Have(m_steps.RemoveDrivers, "RemoveDrivers", kRowDrivers))
-        for (const char* environment : kEnvironments) m_steps.RemoveDrivers(m_context, environment);
+        for (const char* environment : kEnvironments) m_steps.RemoveDrivers(*m_context, environment);
     // While the spooler still runs: what the drivers that stay use.
     if (Have(m_steps.CollectUsedDriverFiles, "CollectUsedDriverFiles", kRowDrivers))
-        m_steps.CollectUsedDriverFiles(m_context);
+        m_steps.CollectUsedDriverFiles(*m_context);
 }
 
 void CRemoveDlg::RunMonitors() {
     if (Have(m_steps.RemoveMonitors, "RemoveMonitors", kRowMonitors))
-        for (const char* environment : kEnvironments) m_steps.RemoveMonitors(m_context, nullptr, environment);
+        for (const char* environment : kEnvironments) m_steps.RemoveMonitors(*m_context, nullptr, environment);
 }
 
 void CRemoveDlg::RunHooks() {
-    if (Have(m_steps.RunHooks, "RunHooks", kRowMonitors)) m_steps.RunHooks(m_context);
+    if (Have(m_steps.RunHooks, "RunHooks", kRowMonitors)) m_steps.RunHooks(*m_context);
 }
 
 void CRemoveDlg::RunPrintProcessors() {
     if (Have(m_steps.RemovePrintProcessors, "RemovePrintProcessors", kRowPrintProcessors))
-        for (const char* environment : kEnvironments) m_steps.RemovePrintProcessors(m_context, nullptr, environment);
+        for (const char* environment : kEnvironments) m_steps.RemovePrintProcessors(*m_context, nullptr, environment);
 }
 
 void CRemoveDlg::RunServices() {
-    if (Have(m_steps.RemoveServices, "RemoveServices", kRowServices)) m_steps.RemoveServices(m_context);
+    if (Have(m_steps.RemoveServices, "RemoveServices", kRowServices)) m_steps.RemoveServices(*m_context);
 }
 
 void CRemoveDlg::RunSpoolerStop() {
     if (m_osVersion.IsWin9x()) {
         if (m_osVersion.GetVersion() == OSVER_WIN95) CloseSpoolProcessWindow();
         // The spooler of Windows 9x holds the family's libraries until the next start.
-        m_context.Outcome().NeedRestart();
+        m_context->Outcome().NeedRestart();
     } else if (m_osVersion.IsNT()) {
         if (StopSpooler()) SpoolerDuty().Take();
     }
 }
 
 void CRemoveDlg::RunOemDirectories() {
-    if (Have(m_steps.AddOemDirectories, "AddOemDirectories", kRowRegistryIni)) m_steps.AddOemDirectories(m_context);
+    if (Have(m_steps.AddOemDirectories, "AddOemDirectories", kRowRegistryIni)) m_steps.AddOemDirectories(*m_context);
 }
 
 void CRemoveDlg::RunShortcuts() {
-    if (m_context.request.RemovesShortcuts() && Have(m_steps.RemoveShortcuts, "RemoveShortcuts", kRowRegistryIni))
-        m_steps.RemoveShortcuts(m_context);
+    if (m_context->Request().RemovesShortcuts() && Have(m_steps.RemoveShortcuts, "RemoveShortcuts", kRowRegistryIni))
+        m_steps.RemoveShortcuts(*m_context);
     ShowWindow(Window(), SW_SHOWDEFAULT);
     BringWindowToTop(Window());
     SetForegroundWindow(Window());
 }
 
 void CRemoveDlg::RunIniEntries() {
-    if (Have(m_steps.RemoveIniEntries, "RemoveIniEntries", kRowRegistryIni)) m_steps.RemoveIniEntries(m_context);
+    if (Have(m_steps.RemoveIniEntries, "RemoveIniEntries", kRowRegistryIni)) m_steps.RemoveIniEntries(*m_context);
 }
 
 void CRemoveDlg::RunLoadRunEntries() {
     if (Have(m_steps.RemoveLoadRunEntries, "RemoveLoadRunEntries", kRowRegistryIni))
-        m_steps.RemoveLoadRunEntries(m_context);
+        m_steps.RemoveLoadRunEntries(*m_context);
 }
 
 void CRemoveDlg::RunFiles() {
-    if (Have(m_steps.RemoveFiles, "RemoveFiles", kRowFiles)) m_steps.RemoveFiles(m_context);
+    if (Have(m_steps.RemoveFiles, "RemoveFiles", kRowFiles)) m_steps.RemoveFiles(*m_context);
 }
 
 void CRemoveDlg::RunRegistry() {
     if (Have(m_steps.RemoveRegistryEntries, "RemoveRegistryEntries", kRowFiles))
-        m_steps.RemoveRegistryEntries(m_context);
+        m_steps.RemoveRegistryEntries(*m_context);
 }
 
 void CRemoveDlg::RunSpoolerStart() {
@@ -411,7 +410,7 @@ void CRemoveDlg::RunSpoolerStart() {
     if (StartSpooler())
         SpoolerDuty().Release();
     else
-        m_context.Outcome().SpoolerNotStarted(GetLastError());
+        m_context->Outcome().SpoolerNotStarted(GetLastError());
 }
 
 void CRemoveDlg::GuiseStep() {
@@ -461,8 +460,8 @@ void CRemoveDlg::Complete() {
     m_bEnded = true;
     if (m_hSavedCursor) SetCursor(m_hSavedCursor);
     // The restart is asked for by what the steps did, and the main window reads it.
-    m_pDatabase->bRestartNeeded = m_context.Outcome().RestartNeeded() ? TRUE : FALSE;
-    if (Have(m_steps.CompleteRemoval, "CompleteRemoval", kNoRow)) m_steps.CompleteRemoval(m_context);
+    m_pDatabase->bRestartNeeded = m_context->Outcome().RestartNeeded() ? TRUE : FALSE;
+    if (Have(m_steps.CompleteRemoval, "CompleteRemoval", kNoRow)) m_steps.CompleteRemoval(*m_context);
     HWND parent = GetParent(page);
     PostMessageA(parent, WM_CLOSE, 0, 0);
     PostMessageA(parent, UM_REMOVAL_DONE, 0, 0);

@@ -11,6 +11,7 @@
 // plan, the aliasing tool, the spooler) does not depend on the table.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,10 @@ public:
     // Whether a row had a missing step operation (it is then never drawn as done).
     bool RowMissing(int row) const;
     // The context the steps of this run work on, with the record of what they did.
-    const RemovalContext& Context() const { return m_context; }
-    const CRemovalOutcome& Outcome() const { return m_context.outcome; }
+    // Null before the first removal started.
+    const RemovalContext* Context() const { return m_context.get(); }
+    // What the steps of the last removal did (nothing before one started).
+    const CRemovalOutcome& Outcome() const;
     // One step of the sequence table: what runs, when, and how the rows move.
     struct SequencedOperation {
         int nStep;
@@ -205,7 +208,7 @@ private:
     CImageList m_images;
     CTextList m_systemDirs;
     CTextList m_driverDirs;
-    RemovalContext m_context;
+    std::unique_ptr<RemovalContext> m_context;
     std::vector<std::string> m_missing;
     unsigned m_missingRows;
 };

@@ -60,7 +60,7 @@ bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* 
     }
     // An empty name would be the Run key's default value, which names no program.
     if (IsEmptyText(valueName)) return false;
-    const char* runKey = ctx.pText->Get(IDS_RUN_KEY);
+    const char* runKey = ctx.Text().Get(IDS_RUN_KEY);
     // Without its path the key would be HKEY_LOCAL_MACHINE itself.
     if (IsEmptyText(runKey)) return false;
     CRegKey key;

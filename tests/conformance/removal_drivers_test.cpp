@@ -70,8 +70,7 @@ protected:
         ResetGlobals();
         os_ = std::make_unique<COSVersion>();
         db_ = std::make_unique<CUninstallDatabase>();
-        ctx_.pDatabase = db_.get();
-        ctx_.pOsVersion = os_.get();
+        ctx_ = std::make_unique<RemovalContext>(nullptr, *db_, *os_, text_, systemDirs_, driverDirs_);
     }
 
     void TearDown() override {
@@ -158,14 +157,16 @@ protected:
 
     // The removal page's three calls.
     void RemoveAll() {
-        RemoveDrivers(ctx_, nullptr);
-        RemoveDrivers(ctx_, "Windows NT x86");
-        RemoveDrivers(ctx_, "Windows 4.0");
+        RemoveDrivers(*ctx_, nullptr);
+        RemoveDrivers(*ctx_, "Windows NT x86");
+        RemoveDrivers(*ctx_, "Windows 4.0");
     }
 
     std::unique_ptr<COSVersion> os_;
     std::unique_ptr<CUninstallDatabase> db_;
-    RemovalContext ctx_;
+    std::unique_ptr<RemovalContext> ctx_;
+    CStringLoader text_;
+    CTextList systemDirs_, driverDirs_;
     std::string environment_;
     std::string inf_;
 };
@@ -276,7 +277,7 @@ TEST_F(RemovalDrivers, TheOemDirectoriesAreReadFromTheRegistry) {
                                                 DWORD(v.bytes.size())));
     RegCloseKey(key);
 
-    AddOemDirectories(ctx_);
+    AddOemDirectories(*ctx_);
 
     for (const std::string& path : created) RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
     // The consecutive duplicate goes, the one apart stays; then sorted.

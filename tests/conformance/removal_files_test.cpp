@@ -59,10 +59,7 @@ protected:
         }
         db_ = std::make_unique<CUninstallDatabase>();
         os_ = std::make_unique<COSVersion>();
-        ctx_.pDatabase = db_.get();
-        ctx_.pOsVersion = os_.get();
-        ctx_.pSystemDirs = &systemDirs_;
-        ctx_.pDriverDirs = &driverDirs_;
+        ctx_ = std::make_unique<RemovalContext>(nullptr, *db_, *os_, text_, systemDirs_, driverDirs_);
     }
     void TearDown() override {
         HKEY key;
@@ -95,7 +92,8 @@ protected:
     std::unique_ptr<COSVersion> os_;
     CTextList systemDirs_;
     CTextList driverDirs_;
-    RemovalContext ctx_;
+    std::unique_ptr<RemovalContext> ctx_;
+    CStringLoader text_;
     std::vector<std::string> created_;
     bool hadPending_ = false;
     std::string savedPending_;
@@ -111,12 +109,12 @@ TEST_F(RemovalFilesTest, FileHeldOpenIsScheduledWithMoveFileEx) {
 
     systemDirs_.PushBack(Scratch());
     db_->plan.Files.PushBack("vlaser.dll=1");
-    RemoveFiles(ctx_);
+    RemoveFiles(*ctx_);
     CloseHandle(held);
 
     EXPECT_TRUE(Exists(path)) << "the file stays until the restart";
-    EXPECT_TRUE(ctx_.Outcome().RestartNeeded());
-    const OutcomeEntry* entry = ctx_.Outcome().Find(ItemKind::File, path);
+    EXPECT_TRUE(ctx_->Outcome().RestartNeeded());
+    const OutcomeEntry* entry = ctx_->Outcome().Find(ItemKind::File, path);
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ(ItemFate::Scheduled, entry->fate);
     std::vector<std::string> texts;
@@ -146,13 +144,13 @@ TEST_F(RemovalFilesTest, OemInfWithItsMatchLineGoesWithItsPnf) {
     db_->bRemoveOemInf = TRUE;
     db_->nOemInfMatchLine = 2;
     CopyText(db_->szOemInfMatchText, "; Velmora conformance");
-    RemoveFiles(ctx_);
+    RemoveFiles(*ctx_);
 
     EXPECT_FALSE(Exists(family));
     EXPECT_FALSE(Exists(familyPnf));
     EXPECT_TRUE(Exists(other));
     EXPECT_TRUE(Exists(otherPnf));
-    EXPECT_FALSE(ctx_.Outcome().RestartNeeded());
+    EXPECT_FALSE(ctx_->Outcome().RestartNeeded());
 }
 
 }  // namespace

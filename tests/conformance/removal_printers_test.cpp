@@ -155,11 +155,8 @@ protected:
         COSVersion os;
         db.osVersion = os;
         ASSERT_TRUE(db.BuildPlan());
-        RemovalContext ctx;
-        ctx.hwndPage = page_;
-        ctx.pDatabase = &db;
-        ctx.pOsVersion = &os;
-        ctx.pText = &text_;
+        CTextList systemDirs, driverDirs;
+        RemovalContext ctx(page_, db, os, text_, systemDirs, driverDirs);
         ASSERT_NE(0u, SetTimer(page_, kCloseTimer, 100, nullptr)) << "error " << GetLastError();
 #ifdef _WIN32
         HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);

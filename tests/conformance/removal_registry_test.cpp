@@ -1,3 +1,4 @@
+#include <memory>
 // The registry step on the system's registry: a key tree deleted by a Deltree item, a
 // value deleted with its key kept, and a key with subkeys kept by a plain item. Every
 // key lies below this test's scratch key of HKEY_CURRENT_USER.
@@ -17,11 +18,7 @@ class RemovalRegistry : public Conformance {
 protected:
     void SetUp() override {
         Conformance::SetUp();
-        ctx_.pDatabase = &database_;
-        ctx_.pOsVersion = &os_;
-        ctx_.pText = &text_;
-        ctx_.pSystemDirs = &systemDirs_;
-        ctx_.pDriverDirs = &driverDirs_;
+        ctx_ = std::make_unique<RemovalContext>(nullptr, database_, os_, text_, systemDirs_, driverDirs_);
     }
 
     // Creates a key below the scratch key, with a string value when a name is given.
@@ -56,7 +53,7 @@ protected:
     COSVersion os_;
     CStringLoader text_;
     CTextList systemDirs_, driverDirs_;
-    RemovalContext ctx_;
+    std::unique_ptr<RemovalContext> ctx_;
 };
 
 TEST_F(RemovalRegistry, ATreeAndAValueAreDeletedAndAKeyWithSubkeysStays) {
@@ -71,7 +68,7 @@ TEST_F(RemovalRegistry, ATreeAndAValueAreDeletedAndAKeyWithSubkeysStays) {
     ASSERT_TRUE(items.PushBack(Item("Settings", "\"Window\"")));
     ASSERT_TRUE(items.PushBack(Item("Parent", "\"\",0")));
 
-    RemoveRegistryEntries(ctx_);
+    RemoveRegistryEntries(*ctx_);
 
     EXPECT_FALSE(KeyExists("Tree"));
     EXPECT_TRUE(KeyExists("Settings"));

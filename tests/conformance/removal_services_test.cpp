@@ -19,8 +19,7 @@ protected:
         Conformance::SetUp();
         os_ = std::make_unique<COSVersion>();
         database_ = std::make_unique<CUninstallDatabase>();
-        context_.pDatabase = database_.get();
-        context_.pOsVersion = os_.get();
+        context_ = std::make_unique<RemovalContext>(nullptr, *database_, *os_, text_, systemDirs_, driverDirs_);
         database_->plan.Services.PushBack(kService);
     }
     void TearDown() override {
@@ -64,24 +63,26 @@ protected:
 
     std::unique_ptr<COSVersion> os_;
     std::unique_ptr<CUninstallDatabase> database_;
-    RemovalContext context_;
+    std::unique_ptr<RemovalContext> context_;
+    CStringLoader text_;
+    CTextList systemDirs_, driverDirs_;
 };
 
 TEST_F(RemovalServices, ServiceIsDeleted) {
     ASSERT_NO_FATAL_FAILURE(CreateTestService());
     ASSERT_EQ(0u, OpenError());
-    RemoveServices(context_);
-    EXPECT_TRUE(context_.Outcome().RestartNeeded());
-    ASSERT_EQ(1u, context_.Outcome().Entries().size());
-    EXPECT_EQ(ItemFate::Removed, context_.Outcome().Entries()[0].fate);
+    RemoveServices(*context_);
+    EXPECT_TRUE(context_->Outcome().RestartNeeded());
+    ASSERT_EQ(1u, context_->Outcome().Entries().size());
+    EXPECT_EQ(ItemFate::Removed, context_->Outcome().Entries()[0].fate);
     // Stopped and no longer open anywhere, the service is gone at once.
     EXPECT_EQ(DWORD(ERROR_SERVICE_DOES_NOT_EXIST), OpenError());
 
     // A service that is not there is nothing to do and nothing to record.
-    context_.outcome.Clear();
-    RemoveServices(context_);
-    EXPECT_FALSE(context_.Outcome().RestartNeeded());
-    EXPECT_TRUE(context_.Outcome().Entries().empty());
+    context_->Outcome().Clear();
+    RemoveServices(*context_);
+    EXPECT_FALSE(context_->Outcome().RestartNeeded());
+    EXPECT_TRUE(context_->Outcome().Entries().empty());
 }
 
 }  // namespace

@@ -63,10 +63,8 @@ TEST_F(ShortcutsConformance, GroupShortcutsGoFromBothProgramsMenus) {
     CUninstallDatabase database;
     COSVersion os;
     CStringLoader text;
-    RemovalContext ctx;
-    ctx.pDatabase = &database;
-    ctx.pOsVersion = &os;
-    ctx.pText = &text;
+    CTextList systemDirs, driverDirs;
+    RemovalContext ctx(nullptr, database, os, text, systemDirs, driverDirs);
     ASSERT_TRUE(os.IsNT());
     database.plan.Shortcuts.PushBack(std::string(kGroup) + ",Readme.txt");
     database.plan.Shortcuts.PushBack(kGroup);

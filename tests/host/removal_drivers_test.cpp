@@ -63,9 +63,7 @@ protected:
         fixtures::UseMachine(version);
         os_ = std::make_unique<COSVersion>();
         db_ = std::make_unique<CUninstallDatabase>();
-        ctx_ = RemovalContext{};
-        ctx_.pDatabase = db_.get();
-        ctx_.pOsVersion = os_.get();
+        ctx_ = std::make_unique<RemovalContext>(nullptr, *db_, *os_, text_, systemDirs_, driverDirs_);
     }
     vsim::Machine& M() { return vsim::Current(); }
     std::string Env(const std::string& environment) {
@@ -106,7 +104,9 @@ protected:
 
     std::unique_ptr<COSVersion> os_;
     std::unique_ptr<CUninstallDatabase> db_;
-    RemovalContext ctx_;
+    CStringLoader text_;
+    CTextList systemDirs_, driverDirs_;
+    std::unique_ptr<RemovalContext> ctx_;
 };
 
 TEST_F(DriverRemoval, TheProgramsStepTableBindsTheDriverSteps) {
@@ -167,7 +167,7 @@ TEST_F(DriverRemoval, CandidatesComeFromThePlanAndFromChosenPrintersNoStayingPri
         for (const char* name : c.planDrivers) db_->plan.Drivers.PushBack(name);
         for (const PrinterRecord& p : c.printers) Record(p.name, p.driver, p.kind, p.removed);
 
-        RemoveDrivers(ctx_, nullptr);
+        RemoveDrivers(*ctx_, nullptr);
 
         std::vector<std::string> gone, keys;
         for (const std::string& name : installed)
@@ -209,7 +209,7 @@ TEST_F(DriverRemoval, RegistryKeysAreQueuedPerPlatformAfterWhatThePlanHeld) {
         Record("Front", kOfficeLaser5, "chosen", true);
         db_->plan.RegistryKeys.PushBack(earlier);
 
-        RemoveDrivers(ctx_, c.environment);
+        RemoveDrivers(*ctx_, c.environment);
 
         EXPECT_FALSE(Installed(kOfficeLaser5, c.installedIn));
         EXPECT_EQ(Joined({earlier, c.keys}), Keys());
@@ -224,9 +224,9 @@ TEST_F(DriverRemoval, TheThreeEnvironmentCallsOn64BitWindows) {
     db_->plan.Drivers.PushBack(kOfficeLaser5);
     fixtures::AddInfFile(M(), "oem5.inf", {"PrinterName1=\"Office Laser 5 PCL\""});
 
-    RemoveDrivers(ctx_, nullptr);
-    RemoveDrivers(ctx_, "Windows NT x86");
-    RemoveDrivers(ctx_, "Windows 4.0");
+    RemoveDrivers(*ctx_, nullptr);
+    RemoveDrivers(*ctx_, "Windows NT x86");
+    RemoveDrivers(*ctx_, "Windows 4.0");
 
     for (const std::string& env : {kX64, kX86, k9x}) EXPECT_FALSE(Installed(kOfficeLaser5, env)) << env;
     EXPECT_TRUE(Installed("Velmora Laser 7", kX86));
@@ -242,9 +242,9 @@ TEST_F(DriverRemoval, OnThirtyTwoBitNtTheLocalDefaultIsTheX86Environment) {
     Driver(kOfficeLaser5);
     Record("Front", kOfficeLaser5, "chosen", true);
 
-    RemoveDrivers(ctx_, nullptr);
-    RemoveDrivers(ctx_, "Windows NT x86");
-    RemoveDrivers(ctx_, "Windows 4.0");
+    RemoveDrivers(*ctx_, nullptr);
+    RemoveDrivers(*ctx_, "Windows NT x86");
+    RemoveDrivers(*ctx_, "Windows 4.0");
 
     EXPECT_FALSE(Installed(kOfficeLaser5, kX86));
     EXPECT_EQ(NtKeys(kX86, kOfficeLaser5), Keys());
@@ -272,7 +272,7 @@ TEST_F(DriverRemoval, APscriptDriverGoesWithTheGuiseToolWhenNoPrinterHasItsName)
         if (c.printerOfThatName) fixtures::AddTestPrinter(M(), c.driver, "Other Vendor 1", "foreign");
         db_->bKeepGuise = c.keepGuise;
 
-        RemoveDrivers(ctx_, nullptr);
+        RemoveDrivers(*ctx_, nullptr);
 
         EXPECT_EQ(c.removed, !Installed(c.driver));
         EXPECT_EQ(c.removed ? NtKeys(kX64, c.driver) : "", Keys());
@@ -378,7 +378,7 @@ TEST_F(DriverRemoval, RemovingADriverUninstallsItsOwnInfAndLeavesTheStayingDrive
     // Force: a device that still uses the removed driver's file does not keep it.
     M().system.setupapi.infsInUse = {"oem2.inf"};
 
-    RemoveDrivers(ctx_, nullptr);
+    RemoveDrivers(*ctx_, nullptr);
 
     EXPECT_FALSE(Installed(kOfficeLaser5));
     EXPECT_TRUE(Installed("Office Laser 50"));
@@ -416,7 +416,7 @@ TEST_F(DriverRemoval, ADriverTheSpoolerRefusesToDeleteKeepsItsKeysAndItsInf) {
         fixtures::AddInfFile(M(), "oem7.inf", {"PrinterName1=\"Velmora Laser 5 PCL\""});
         c.obstacle(M());
 
-        RemoveDrivers(ctx_, nullptr);
+        RemoveDrivers(*ctx_, nullptr);
 
         EXPECT_TRUE(Installed(fixtures::kFamilyDriver));
         EXPECT_EQ("", Keys());
@@ -441,7 +441,7 @@ TEST_F(DriverRemoval, WithoutTheUninstallFunctionTheInfStaysAndTheKeysAreStillQu
         db_->plan.Drivers.PushBack(kOfficeLaser5);
         fixtures::AddInfFile(M(), "oem12.inf", {"PrinterName1=\"Office Laser 5 PCL\""});
 
-        RemoveDrivers(ctx_, nullptr);
+        RemoveDrivers(*ctx_, nullptr);
 
         EXPECT_FALSE(Installed(kOfficeLaser5));
         EXPECT_EQ(c.keys, Keys());
@@ -456,7 +456,7 @@ TEST_F(DriverRemoval, ASilentSpoolerRemovesNothing) {
     fixtures::AddInfFile(M(), "oem12.inf", {"PrinterName1=\"Office Laser 5 PCL\""});
     M().spooler.SetAnswering(false);
 
-    RemoveDrivers(ctx_, nullptr);
+    RemoveDrivers(*ctx_, nullptr);
 
     M().spooler.SetAnswering(true);
     EXPECT_TRUE(Installed(kOfficeLaser5));
@@ -518,7 +518,7 @@ TEST_F(DriverRemoval, OemDirectoriesAreTextValuesWholeAndNonEmptyUniqueBeforeSor
         for (const std::string& item : c.before) db_->plan.OemPaths.PushBack(item);
         for (const Value& v : c.values) M().registry.SetRaw(key, v.name, v.type, v.bytes);
 
-        AddOemDirectories(ctx_);
+        AddOemDirectories(*ctx_);
 
         EXPECT_EQ(c.after, Join(db_->plan.OemPaths));
     }

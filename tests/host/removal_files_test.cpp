@@ -28,14 +28,9 @@ struct FileStepRun {
     COSVersion os;
     CTextList systemDirs;
     CTextList driverDirs;
-    RemovalContext ctx;
+    CStringLoader text;
+    RemovalContext ctx{nullptr, db, os, text, systemDirs, driverDirs};
 
-    FileStepRun() {
-        ctx.pDatabase = &db;
-        ctx.pOsVersion = &os;
-        ctx.pSystemDirs = &systemDirs;
-        ctx.pDriverDirs = &driverDirs;
-    }
     void ResolveDirectories() {
         struct {
             int code;
@@ -561,14 +556,14 @@ TEST_F(RemovalFiles, DriverFilesOfTheThreeEnvironmentsAreCollected) {
                           "C:\\windows\\system32\\spool\\drivers\\win40\\0\\VL50.DRV", "VLCORE9X.DLL"})
         expected.PushBack(f);
     expected.Sort();
-    EXPECT_EQ(Join(expected), Join(Ctx().usedDriverFiles));
+    EXPECT_EQ(Join(expected), Join(Ctx().UsedDriverFiles()));
 }
 
 TEST_F(RemovalFiles, CollectionStartsAfreshAndAnUnreachableSpoolerGivesNothing) {
-    Ctx().usedDriverFiles.PushBack("C:\\stale.dll");
+    Ctx().UsedDriverFiles().PushBack("C:\\stale.dll");
     m->spooler.answering = false;
     CollectUsedDriverFiles(Ctx());
-    EXPECT_TRUE(Ctx().usedDriverFiles.IsEmpty());
+    EXPECT_TRUE(Ctx().UsedDriverFiles().IsEmpty());
 }
 
 TEST_F(RemovalFiles, FileAStayingDriverUsesIsNeverDeleted) {

@@ -24,7 +24,7 @@ protected:
         page_ = CreateWindowExA(0, "HookPage", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(nullptr, page_);
-        context_.hwndPage = page_;
+        UsePage(page_);
     }
     void TearDown() override { DestroyWindow(page_); }
 
@@ -48,7 +48,7 @@ TEST_F(HookStep, LibraryInTheProgramDirectory) {
     M().files.currentDirectory = "C:\\windows";
     Plan().Hooks.PushBack("hookdll.dll,Cleanup");
     const uint64_t began = Now();
-    RunHooks(context_);
+    RunHooks(*context_);
     ASSERT_EQ(1u, Calls().size());
     const vsim::LibraryCall& call = Calls()[0];
     EXPECT_EQ(kExport, call.exportName);
@@ -69,7 +69,7 @@ TEST_F(HookStep, DriverDirectoryFirstAndTheItemsDirectoryIgnored) {
     M().files.PutFile(std::string(kProgramDir) + kLibrary, "MZ");
     M().files.PutFile(std::string("C:\\Elsewhere\\") + kLibrary, "MZ");
     Plan().Hooks.PushBack("C:\\Elsewhere\\hookdll.dll,Cleanup");
-    RunHooks(context_);
+    RunHooks(*context_);
     ASSERT_EQ(1u, directoriesSeen_.size());
     EXPECT_TRUE(vsim::EqualsCi("C:\\windows\\system32\\spool\\drivers\\x64", directoriesSeen_[0]))
         << directoriesSeen_[0];
@@ -93,11 +93,11 @@ TEST_F(HookStep, ItemsPassedOverAndMissingExport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         UseVersion("10");
-        context_.hwndPage = page_;
+        UsePage(page_);
         PutLibrary(kProgramDir);
         Plan().Hooks.PushBack(c.item);
         const uint64_t began = Now();
-        RunHooks(context_);
+        RunHooks(*context_);
         EXPECT_TRUE(Calls().empty());
         EXPECT_GE(Now() - began, c.waitMs);
         EXPECT_LT(Now() - began, c.waitMs + 500);
@@ -111,7 +111,7 @@ TEST_F(HookStep, LongItemIsNotCut) {
     const std::string cut = item.substr(12, 254 - 12);
     PutLibrary(kProgramDir, cut);
     ASSERT_TRUE(Plan().Hooks.PushBack(item));
-    RunHooks(context_);
+    RunHooks(*context_);
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -122,11 +122,11 @@ TEST_F(HookStep, UnresolvedDriverDirectoryIsNotARelativePath) {
     M().spooler.SetAnswering(false);
     PutLibrary(M().files.currentDirectory + "\\");
     Plan().Hooks.PushBack("hookdll.dll,Cleanup");
-    RunHooks(context_);
+    RunHooks(*context_);
     EXPECT_TRUE(Calls().empty());
 
     M().files.PutFile(std::string(kProgramDir) + kLibrary, "MZ");
-    RunHooks(context_);
+    RunHooks(*context_);
     EXPECT_EQ(1u, Calls().size());
 }
 
@@ -136,7 +136,7 @@ TEST_F(HookStep, EachItemOnceInOrder) {
     M().system.AddExport(kLibrary, "Second");
     Plan().Hooks.PushBack("hookdll.dll,Second");
     Plan().Hooks.PushBack("hookdll.dll,First");
-    RunHooks(context_);
+    RunHooks(*context_);
     ASSERT_EQ(2u, Calls().size());
     EXPECT_EQ("Second", Calls()[0].exportName);
     EXPECT_EQ("First", Calls()[1].exportName);

@@ -14,7 +14,7 @@ protected:
     // The step as the removal page runs it: the three environments in order.
     void RunStep() {
         for (const char* env : {static_cast<const char*>(nullptr), "Windows NT x86", "Windows 4.0"})
-            RemoveMonitors(context_, nullptr, env);
+            RemoveMonitors(*context_, nullptr, env);
     }
     std::string Key(const std::string& name = kMonitor) { return vsim::MonitorKeyPath(name); }
 };
@@ -94,10 +94,10 @@ TEST_F(MonitorStep, TheLibraryOfAMonitorInUseIsKeptForTheFileStep) {
         if (inUse) fixtures::AddTestPrinter(M(), "Other Laser", "Other Driver", "foreign").port = "VPORT1:";
         vsim::AddMonitor(M(), kMonitor, "vmon.dll", {"VPORT1:"});
         Plan().Monitors.PushBack(kMonitor);
-        context_.usedDriverFiles.PushBack("C:\\windows\\system32\\spool\\drivers\\x64\\3\\other.dll");
+        context_->UsedDriverFiles().PushBack("C:\\windows\\system32\\spool\\drivers\\x64\\3\\other.dll");
         RunStep();
-        EXPECT_EQ(inUse, context_.usedDriverFiles.Contains("vmon.dll"));
-        EXPECT_EQ(inUse ? 2u : 1u, context_.usedDriverFiles.Count()) << "once for the three environments";
+        EXPECT_EQ(inUse, context_->UsedDriverFiles().Contains("vmon.dll"));
+        EXPECT_EQ(inUse ? 2u : 1u, context_->UsedDriverFiles().Count()) << "once for the three environments";
     }
 }
 

@@ -479,7 +479,7 @@ TEST_F(RemovalPage, AMessageBoxDuringAStepLetsNoOtherStepStart) {
     std::string rowsDuringStep;
     g_onPrinters = [this, &rowsDuringStep](RemovalContext& ctx) {
         rowsDuringStep = Rows();
-        MessageBoxA(ctx.hwndPage, "default printer moved", "caption", MB_OK);
+        MessageBoxA(ctx.Page(), "default printer moved", "caption", MB_OK);
         Note("PrintersAfterBox");
     };
     Run();
@@ -571,14 +571,14 @@ TEST_F(RemovalPage, StartRemovalDisablesTheUninstallButtonAndFillsTheDirectoryLi
     EXPECT_EQ(drivers, Join(page_->DriverDirectories()));
     // The context the steps get points at the page's own members.
     Run(1);
-    const RemovalContext& ctx = page_->Context();
-    EXPECT_EQ(Page(), ctx.hwndPage);
-    EXPECT_EQ(database_.get(), ctx.pDatabase);
-    EXPECT_EQ(&page_->SystemDirectories(), ctx.pSystemDirs);
-    EXPECT_EQ(&page_->DriverDirectories(), ctx.pDriverDirs);
-    ASSERT_NE(nullptr, ctx.pOsVersion);
-    EXPECT_TRUE(ctx.pOsVersion->IsNT());
-    EXPECT_NE(nullptr, ctx.pText);
+    ASSERT_NE(nullptr, page_->Context());
+    const RemovalContext& ctx = *page_->Context();
+    EXPECT_EQ(Page(), ctx.Page());
+    EXPECT_EQ(database_.get(), &ctx.Database());
+    EXPECT_EQ(&page_->SystemDirectories(), &ctx.SystemDirs());
+    EXPECT_EQ(&page_->DriverDirectories(), &ctx.DriverDirs());
+    EXPECT_TRUE(ctx.Os().IsNT());
+    EXPECT_EQ(Request(), ctx.Request());
 }
 
 TEST_F(RemovalPage, DirectoriesThatResolveToNothingAreLeftOut) {

@@ -36,7 +36,7 @@ protected:
     // The step as the removal page runs it: the three environments in order.
     void RunStep() {
         for (const char* env : {static_cast<const char*>(nullptr), "Windows NT x86", "Windows 4.0"})
-            RemovePrintProcessors(context_, nullptr, env);
+            RemovePrintProcessors(*context_, nullptr, env);
     }
     std::string ProcessorOf(const std::string& printer) { return M().spooler.FindPrinter(printer)->printProcessor; }
     std::string DatatypeOf(const std::string& printer) { return M().spooler.FindPrinter(printer)->datatype; }
@@ -61,15 +61,15 @@ TEST_F(ProcessorStep, TheLibraryOfAProcessorThatStaysIsKeptForTheFileStep) {
     OnProcessor("A Laser", "foreign").priority = 0;  // the spooler will not switch it
     RunStep();
     ASSERT_TRUE(Installed(Native()));
-    EXPECT_TRUE(context_.usedDriverFiles.Contains("vproc.dll"));
-    EXPECT_EQ(1u, context_.usedDriverFiles.Count());
+    EXPECT_TRUE(context_->UsedDriverFiles().Contains("vproc.dll"));
+    EXPECT_EQ(1u, context_->UsedDriverFiles().Count());
 
     UseVersion("10");
     Install();
     OnProcessor("B Laser", "foreign");
     RunStep();
     ASSERT_FALSE(Installed(Native()));
-    EXPECT_EQ(0u, context_.usedDriverFiles.Count());
+    EXPECT_EQ(0u, context_->UsedDriverFiles().Count());
 }
 
 // Every printer on the processor, a foreign one too, goes to WinPrint with RAW; printers
@@ -137,8 +137,8 @@ TEST_F(ProcessorStep, WithoutPrintersTheProcessorGoesOnEveryPlatform) {
 TEST_F(ProcessorStep, ProcessorNotInstalledForTheEnvironmentIsLeftAlone) {
     OnProcessor("Family Laser");
     ASSERT_FALSE(Installed("Windows NT x86"));
-    RemovePrintProcessors(context_, nullptr, "Windows NT x86");
-    RemovePrintProcessors(context_, nullptr, "Windows 4.0");
+    RemovePrintProcessors(*context_, nullptr, "Windows NT x86");
+    RemovePrintProcessors(*context_, nullptr, "Windows 4.0");
     EXPECT_EQ(kProcessor, ProcessorOf("Family Laser"));
     EXPECT_TRUE(Installed(Native()));
 }
@@ -162,11 +162,11 @@ TEST_F(ProcessorStep, LocalDefaultLeavesThe32BitProcessorAndItsKey) {
     ASSERT_EQ("Windows x64", Native());
     vsim::AddPrintProcessor(M(), "Windows NT x86", kProcessor, "vproc.dll", {kDatatype});
     const std::string x86Key = vsim::PrintProcessorKeyPath("Windows NT x86", kProcessor);
-    RemovePrintProcessors(context_, nullptr, nullptr);
+    RemovePrintProcessors(*context_, nullptr, nullptr);
     EXPECT_FALSE(Installed("Windows x64"));
     EXPECT_TRUE(Installed("Windows NT x86"));
     EXPECT_TRUE(KeyExists(x86Key));
-    RemovePrintProcessors(context_, nullptr, "Windows NT x86");
+    RemovePrintProcessors(*context_, nullptr, "Windows NT x86");
     EXPECT_FALSE(Installed("Windows NT x86"));
     EXPECT_FALSE(KeyExists(x86Key));
 }

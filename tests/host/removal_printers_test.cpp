@@ -95,12 +95,14 @@ protected:
 
     // The step as the removal runs it: after the plan for the choice was computed.
     void Run() {
-        ASSERT_TRUE(db_.BuildPlan());
-        RemovalContext ctx;
-        ctx.pDatabase = &db_;
-        ctx.pOsVersion = &os_;
-        ctx.pText = &text_;
-        ctx.hwndPage = nullptr;
+        // The printers the test did not mark to stay are the chosen ones.
+        std::vector<size_t> chosen;
+        for (size_t i = 0; i < db_.printers.size(); ++i)
+            if (!db_.printers[i].bKeep) chosen.push_back(i);
+        RemovalRequest request(chosen, int(chosen.size()), 0);
+        ASSERT_TRUE(db_.BuildPlan(request));
+        CTextList systemDirs, driverDirs;
+        RemovalContext ctx(nullptr, db_, os_, text_, systemDirs, driverDirs, request);
         RemoveSelectedPrinters(ctx);
     }
 

@@ -34,9 +34,9 @@ TEST_F(ServiceStep, ServiceGoesOnNtOnly) {
         UseVersion(c.version);
         if (c.deleted) AddService();
         else Plan().Services.PushBack(kService);
-        RemoveServices(context_);
+        RemoveServices(*context_);
         EXPECT_FALSE(M().services.Exists(kService));
-        EXPECT_EQ(c.deleted, context_.Outcome().RestartNeeded());
+        EXPECT_EQ(c.deleted, context_->Outcome().RestartNeeded());
     }
 }
 
@@ -45,9 +45,9 @@ TEST_F(ServiceStep, ServiceGoesOnNtOnly) {
 TEST_F(ServiceStep, RunningServiceIsStoppedFirst) {
     AddService(vsim::kServiceRunning, 2500);
     const uint64_t began = Now();
-    RemoveServices(context_);
+    RemoveServices(*context_);
     EXPECT_FALSE(M().services.Exists(kService));
-    EXPECT_TRUE(context_.Outcome().RestartNeeded());
+    EXPECT_TRUE(context_->Outcome().RestartNeeded());
     EXPECT_GE(Now() - began, 2500u);
     EXPECT_LT(Now() - began, 2500u + 1000u);
 }
@@ -72,12 +72,12 @@ TEST_F(ServiceStep, StopWaitIsLimited) {
         UseVersion("10");
         AddService(c.state, c.stopTimeMs).acceptsStop = c.acceptsStop;
         const uint64_t began = Now();
-        RemoveServices(context_);
+        RemoveServices(*context_);
         EXPECT_LE(Now() - began, c.acceptsStop ? uint64_t(kServiceStopLimitMs) + 1000u : 1000u);
         ASSERT_NE(nullptr, Find());
         EXPECT_TRUE(Find()->markedForDelete);
         EXPECT_EQ(c.stateAfter, M().services.StateOf(*Find()));
-        EXPECT_TRUE(context_.Outcome().RestartNeeded());
+        EXPECT_TRUE(context_->Outcome().RestartNeeded());
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F(ServiceStep, StopWaitIsLimited) {
 TEST_F(ServiceStep, StartingServiceIsStoppedOnceRunning) {
     vsim::Service& s = AddService(vsim::kServiceStopped, 500);
     M().services.BeginPending(s, vsim::kServiceStartPending, 800);
-    RemoveServices(context_);
+    RemoveServices(*context_);
     EXPECT_FALSE(M().services.Exists(kService));
 }
 
@@ -93,13 +93,13 @@ TEST_F(ServiceStep, StartingServiceIsStoppedOnceRunning) {
 TEST_F(ServiceStep, MarkedServiceSetsTheFlagAndMissingOneDoesNot) {
     AddService().markedForDelete = true;
     M().services.Find(kService)->openHandles = 1;  // held open by another program
-    RemoveServices(context_);
-    EXPECT_TRUE(context_.Outcome().RestartNeeded());
+    RemoveServices(*context_);
+    EXPECT_TRUE(context_->Outcome().RestartNeeded());
 
     UseVersion("10");
     Plan().Services.PushBack("NoSuchService");
-    RemoveServices(context_);
-    EXPECT_FALSE(context_.Outcome().RestartNeeded());
+    RemoveServices(*context_);
+    EXPECT_FALSE(context_->Outcome().RestartNeeded());
 }
 
 // A service that others running need is not stopped (their stop is not this
@@ -107,12 +107,12 @@ TEST_F(ServiceStep, MarkedServiceSetsTheFlagAndMissingOneDoesNot) {
 TEST_F(ServiceStep, ServiceWithRunningDependentsIsOnlyMarked) {
     AddService(vsim::kServiceRunning);
     M().services.Add("ForeignService", vsim::kServiceRunning, vsim::kStartDemand, {kService});
-    RemoveServices(context_);
+    RemoveServices(*context_);
     ASSERT_NE(nullptr, Find());
     EXPECT_TRUE(Find()->markedForDelete);
     EXPECT_TRUE(M().services.IsRunning(kService));
     EXPECT_TRUE(M().services.IsRunning("ForeignService"));
-    EXPECT_TRUE(context_.Outcome().RestartNeeded());
+    EXPECT_TRUE(context_->Outcome().RestartNeeded());
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ protected:
         machine_ = &fixtures::UseMachine(version);
         os_ = std::make_unique<COSVersion>();
         database_ = std::make_unique<CUninstallDatabase>();
-        context_ = RemovalContext();
-        context_.pDatabase = database_.get();
-        context_.pOsVersion = os_.get();
+        UsePage(nullptr);
+    }
+    // A fresh context whose message boxes that window owns.
+    void UsePage(HWND page) {
+        context_ = std::make_unique<RemovalContext>(page, *database_, *os_, text_, systemDirs_, driverDirs_);
     }
 
     vsim::Machine& M() { return *machine_; }
@@ -34,5 +36,8 @@ protected:
     vsim::Machine* machine_ = nullptr;
     std::unique_ptr<COSVersion> os_;
     std::unique_ptr<CUninstallDatabase> database_;
-    RemovalContext context_;
+    CStringLoader text_;
+    CTextList systemDirs_;
+    CTextList driverDirs_;
+    std::unique_ptr<RemovalContext> context_;
 };

@@ -64,15 +64,9 @@ struct RemovalSetup {
     CStringLoader text;
     CTextList systemDirs;
     CTextList driverDirs;
-    RemovalContext ctx;
+    RemovalContext ctx{nullptr, database, osVersion, text, systemDirs, driverDirs};
 
-    RemovalSetup() {
-        ctx.pDatabase = &database;
-        ctx.pOsVersion = &osVersion;
-        ctx.pText = &text;
-        ctx.pSystemDirs = &systemDirs;
-        ctx.pDriverDirs = &driverDirs;
-    }
+    RemovalSetup() = default;
     RemovalSetup(const RemovalSetup&) = delete;
     RemovalSetup& operator=(const RemovalSetup&) = delete;
 
