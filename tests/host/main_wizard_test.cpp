@@ -375,6 +375,48 @@ TEST_F(Wizard, TheQualityAssuranceViewOpensFromTheMenuWithTheSwitch) {
     EXPECT_TRUE(HasPrinter("Lab"));
 }
 
+// Eight printers listed and two chosen: four rows per printer, so the group's shortcut
+// stays for the six that stay (with three listed it goes). Looking at "Other Details..."
+// first is only a look: the removal decides the same.
+TEST_F(Wizard, OtherDetailsBeforeUninstallChangesNothingTheRemovalDecides) {
+    const struct {
+        int listed;
+        bool details;
+        bool shortcutStays;
+    } cases[] = {{8, false, true}, {8, true, true}, {3, true, false}};
+    for (const auto& c : cases) {
+        const bool details = c.details;
+        SCOPED_TRACE(std::to_string(c.listed) + (details ? " listed, with Other Details first" : " listed"));
+        Start("10");
+        // The two chosen on the driver that names the shortcut, the others on one that
+        // does not, so that only the shortcut decision keeps it.
+        for (int i = 1; i <= c.listed; ++i) Family("P" + std::to_string(i), i <= 2 ? kLark : "VELMORA Sparrow");
+        M().registry.SetString(std::string("HKCU\\") + flavour::kSettingsKey, "", "1");
+        const auto programs = M().system.shellFolders.find(CSIDL_COMMON_PROGRAMS);
+        ASSERT_NE(M().system.shellFolders.end(), programs);
+        const std::string shortcut = programs->second + "\\VELMORA Printer\\Uninstall.lnk";
+        M().files.PutFile(shortcut, "x");
+        When(SelectionShown, [&] {
+            EXPECT_TRUE(vsim::ClickListItem(SelectList(), ItemOf("P1")));
+            EXPECT_TRUE(vsim::ClickListItem(SelectList(), ItemOf("P2"), true));
+            if (!details) return;
+            vsim::Ui().AnswerPopupMenu(IDM_OTHER_DETAILS);
+            EXPECT_TRUE(vsim::RightClickListItem(SelectList(), ItemOf("P1")));
+        });
+        if (details) vsim::Ui().Then([] {
+            uintptr_t qa = vsim::FindDialog("#116");
+            return qa && vsim::PressButton(qa, IDOK);
+        });
+        When([] { return SelectionShown() && !vsim::FindDialog("#116"); },
+             [&] { EXPECT_TRUE(vsim::PressButton(Main(), IDC_UNINSTALL)); });
+        EXPECT_EQ(1, Run());
+        EXPECT_FALSE(HasPrinter("P1"));
+        EXPECT_FALSE(HasPrinter("P2"));
+        EXPECT_TRUE(HasPrinter("P3"));
+        EXPECT_EQ(c.shortcutStays, M().files.Exists(shortcut));
+    }
+}
+
 TEST_F(Wizard, QueriesOfTheCompanionFlagsAnswerFromTheDatabase) {
     // The template names the main window's class, which the entry point registers.
     WNDCLASSA dialogClass{};
