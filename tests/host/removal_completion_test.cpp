@@ -155,3 +155,83 @@ TEST_F(Completion, RebootWithPrivilegeWithoutAccessTokens) {
 }
 
 }  // namespace
+
+// One entry per item: meeting an item again keeps the first answer unless the item went
+// only now. What stayed makes the record incomplete; what holds others' parts does not.
+TEST(RemovalOutcome, OneEntryPerItemAndWhatCountsAsStayed) {
+    CRemovalOutcome outcome;
+    outcome.Kept(ItemKind::Monitor, "VELMORA Port Monitor", KeptReason::RefusedBySpooler, 3008);
+    outcome.Kept(ItemKind::Monitor, "velmora port monitor", KeptReason::RefusedBySpooler, 5);
+    ASSERT_EQ(1u, outcome.Entries().size());
+    EXPECT_EQ(3008u, outcome.Entries()[0].dwError);
+    outcome.Removed(ItemKind::Monitor, "VELMORA PORT MONITOR");
+    ASSERT_EQ(1u, outcome.Entries().size());
+    EXPECT_EQ(ItemFate::Removed, outcome.Entries()[0].fate);
+    outcome.Failed(ItemKind::Monitor, "VELMORA Port Monitor", 5);
+    EXPECT_EQ(ItemFate::Removed, outcome.Entries()[0].fate) << "gone stays gone";
+    // The same name of another kind is another item.
+    outcome.Removed(ItemKind::Driver, "VELMORA Port Monitor");
+    EXPECT_EQ(2u, outcome.Entries().size());
+    EXPECT_TRUE(outcome.Complete());
+
+    const struct {
+        ItemFate fate;
+        KeptReason reason;
+        bool stayed;
+    } cases[] = {
+        {ItemFate::Removed, KeptReason::None, false},         {ItemFate::Scheduled, KeptReason::None, false},
+        {ItemFate::Changed, KeptReason::None, false},         {ItemFate::Kept, KeptReason::HoldsOthers, false},
+        {ItemFate::Kept, KeptReason::InUse, true},            {ItemFate::Kept, KeptReason::RefusedBySpooler, true},
+        {ItemFate::Kept, KeptReason::PendingDeletion, true},  {ItemFate::Failed, KeptReason::None, true},
+    };
+    for (const auto& c : cases) {
+        OutcomeEntry e;
+        e.fate = c.fate;
+        e.reason = c.reason;
+        EXPECT_EQ(c.stayed, CRemovalOutcome::Stayed(e)) << ItemFateName(c.fate) << " " << int(c.reason);
+    }
+
+    // Only what goes at the next start, and not a shortcut, asks for a restart.
+    CRemovalOutcome restart;
+    restart.Scheduled(ItemKind::Shortcut, "C:\\a.lnk");
+    EXPECT_FALSE(restart.RestartNeeded());
+    restart.Scheduled(ItemKind::File, "C:\\a.dll");
+    EXPECT_TRUE(restart.RestartNeeded());
+}
+
+// The incomplete message: per kind with items that stayed, its name and count, the
+// first names with their reasons, and how many more.
+TEST_F(Completion, TheIncompleteMessageNamesWhatStayedAndWhy) {
+    Use("10");
+    CRemovalOutcome& outcome = setup_->ctx.Outcome();
+    EXPECT_EQ("", IncompleteMessage(outcome, setup_->text));
+    outcome.Removed(ItemKind::Printer, "Gone Printer");
+    outcome.Kept(ItemKind::Printer, "Busy Printer", KeptReason::PendingDeletion);
+    for (int i = 1; i <= 5; ++i) outcome.Failed(ItemKind::File, "C:\\f" + std::to_string(i) + ".dll", 5);
+    outcome.Kept(ItemKind::Driver, "VELMORA Quillon LarkSE (Windows x64)", KeptReason::RefusedBySpooler, 3001);
+    const std::string message = IncompleteMessage(outcome, setup_->text);
+    const std::string expected = Text(IDS_INCOMPLETE) + "\n" +
+                                 "\n打印机：1 项\n    Busy Printer（" + Text(IDS_REASON_PENDING) + "）" +
+                                 "\n驱动程序：1 项\n    VELMORA Quillon LarkSE (Windows x64)（后台打印程序拒绝删除，错误 3001）" +
+                                 "\n文件：5 项\n    C:\\f1.dll（无法删除，错误 5）\n    C:\\f2.dll（无法删除，错误 5）"
+                                 "\n    C:\\f3.dll（无法删除，错误 5）\n    ……另有 2 项";
+    EXPECT_EQ(expected, message);
+
+    // The completion shows it in place of the done message, with the caption.
+    CompleteRemoval(setup_->ctx);
+    ASSERT_EQ(1u, vsim::Ui().messageBoxes.size());
+    EXPECT_EQ(message, vsim::Ui().messageBoxes[0].text);
+    EXPECT_EQ(Text(IDS_CAPTION), vsim::Ui().messageBoxes[0].caption);
+}
+
+// A spooler that did not start again is named, with the way to start it, and the rest
+// of the completion follows as usual.
+TEST_F(Completion, ASpoolerThatDidNotStartIsNamedBeforeTheDoneMessage) {
+    Use("10");
+    setup_->ctx.Outcome().SpoolerNotStarted(1058);
+    CompleteRemoval(setup_->ctx);
+    ASSERT_EQ(2u, vsim::Ui().messageBoxes.size());
+    EXPECT_NE(std::string::npos, vsim::Ui().messageBoxes[0].text.find("1058"));
+    EXPECT_NE(std::string::npos, vsim::Ui().messageBoxes[0].text.find("net start spooler"));
+    EXPECT_EQ(IDS_DONE, vsim::Ui().messageBoxes[1].textId);
+}
