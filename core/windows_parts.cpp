@@ -25,6 +25,26 @@ bool Is(const std::string& a, const char* b) { return EqualsNoCase(a.c_str(), b)
 
 bool Names(const CTextList* list, const std::string& name) { return list && list->Contains(name.c_str()); }
 
+bool NamesOneOf(const char* name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (EqualsNoCase(name, n)) return true;
+    return false;
+}
+
+// A class name of Windows' own directly under the classes: every file extension and
+// "*", and the classes of the shell, of COM and of Windows' file types. A product's own
+// class ("Vel.Document") is its own to remove.
+bool IsWindowsClassName(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name[0] == '*') return true;
+    return NamesOneOf(name.c_str(),
+                      {"CLSID", "Interface", "TypeLib", "AppID", "Component Categories", "Directory", "Folder",
+                       "Drive", "AllFilesystemObjects", "SystemFileAssociations", "MIME", "Applications",
+                       "Installer", "Unknown", "Network", "Printers", "Local Settings", "DesktopBackground",
+                       "txtfile", "exefile", "dllfile", "inffile", "inifile", "batfile", "cmdfile", "comfile",
+                       "lnkfile", "piffile", "regfile", "htmlfile", "sysfile", "drvfile", "ocxfile", "scrfile",
+                       "Paint.Picture", "WordPad.Document.1", "Wow6432Node"});
+}
+
 // Below SOFTWARE (parts[0] is "SOFTWARE"): Microsoft's keys, the classes, the policies'
 // own and the 32-bit view's, except a product's own entry of the uninstall or
 // application lists.
@@ -33,7 +53,7 @@ bool IsWindowsSoftwareKey(const std::vector<std::string>& parts, size_t first) {
     if (n == 0) return true;
     const std::string& top = parts[first];
     if (Is(top, "WOW6432Node")) return IsWindowsSoftwareKey(parts, first + 1);
-    if (Is(top, "Classes")) return n <= 2;  // a class name itself, as directly under HKCR
+    if (Is(top, "Classes")) return n == 1 || (n == 2 && IsWindowsClassName(parts[first + 1]));
     if (Is(top, "Policies")) return n == 1 || Is(parts[first + 1], "Microsoft");
     if (Is(top, "Clients") || Is(top, "RegisteredApplications")) return true;
     if (!Is(top, "Microsoft")) return false;
@@ -66,12 +86,6 @@ bool IsWindowsSystemKey(const std::vector<std::string>& parts, const FamilyPartN
     return !Names(family.drivers, parts[7]);
 }
 
-bool NamesOneOf(const char* name, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (EqualsNoCase(name, n)) return true;
-    return false;
-}
-
 // The path with its separators made backslashes, no trailing one, in folded case.
 std::string FolderKey(const std::string& path) {
     std::string out = FoldCase(path.c_str());
@@ -97,11 +111,14 @@ bool IsWindowsRegistryKey(const char* rootName, const char* subKey, const Family
         if (parts.size() <= 2) return true;
         parts.erase(parts.begin());
     }
-    if (parts.size() <= 1) return true;
+    if (parts.empty()) return true;
+    // The classes root is the view of SOFTWARE\Classes: a class name there is Windows'
+    // own or the product's that registered it; CLSID\{...} and the like are a product's.
+    if (Is(root, "HKCR") || Is(root, "HKEY_CLASSES_ROOT")) return parts.size() == 1 && IsWindowsClassName(parts[0]);
+    if (parts.size() == 1) return true;
     if (Is(parts[0], "SOFTWARE")) return IsWindowsSoftwareKey(parts, 1);
     if (Is(parts[0], "SYSTEM") && (Is(root, "HKLM") || Is(root, "HKEY_LOCAL_MACHINE")))
         return IsWindowsSystemKey(parts, family);
-    // HKCR\CLSID\{...} and other keys two levels down belong to the products that made them.
     return false;
 }
 

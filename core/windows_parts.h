@@ -19,10 +19,11 @@ struct FamilyPartNames {
 };
 
 // Whether deleting the key (with or without its subkeys) would take a key of Windows:
-// a hive itself or a key directly below one (HKCR\.txt, HKLM\SOFTWARE, a user's hive),
-// Microsoft's, the classes', the policies' and the 32-bit view's keys under SOFTWARE
-// (except a product's own entry below Uninstall or App Paths), and everything below
-// SYSTEM but the family's own print and service keys of a control set. rootName is the
+// a hive itself or a key directly below one (HKLM\SOFTWARE, a user's hive), a class of
+// Windows' own (every extension, CLSID, txtfile; under HKCR or SOFTWARE\Classes),
+// Microsoft's, the policies' and the 32-bit view's keys under SOFTWARE (except a
+// product's own entry below Uninstall or App Paths), and everything below SYSTEM but the
+// family's own print and service keys of a control set. rootName is the
 // item's root ("HKLM", "HKCR", "HKCU", "HKU"; the long names too); subKey may have
 // doubled or trailing backslashes.
 bool IsWindowsRegistryKey(const char* rootName, const char* subKey, const FamilyPartNames& family);

@@ -85,6 +85,17 @@ std::string IncompleteMessage(const CRemovalOutcome& outcome, CStringLoader& tex
     return message;
 }
 
+std::string RefusedAsWindowsNote(const CRemovalOutcome& outcome, CStringLoader& text) {
+    const std::vector<const OutcomeEntry*> refused = outcome.RefusedAsWindows();
+    if (refused.empty()) return std::string();
+    std::string note = text.Get(IDS_REFUSED_AS_WINDOWS);
+    for (const OutcomeEntry* e : refused) {
+        const std::string kind = text.Get(IDS_KIND_FIRST + UINT(e->kind));
+        note += "\n    " + kind + "：" + e->name;
+    }
+    return note;
+}
+
 void CompleteRemoval(RemovalContext& ctx) {
     const CUninstallDatabase& db = ctx.Database();
     const CRemovalOutcome& outcome = ctx.Outcome();
@@ -100,8 +111,17 @@ void CompleteRemoval(RemovalContext& ctx) {
         return;
     }
     // Only a removal that took everything is complete; with both companion uninstalls
-    // to follow, they have the last word.
-    if (incomplete.empty() && !(db.bUninstallScanner && db.bUninstallFax)) ShowMessage(ctx, IDS_DONE, MB_SETFOREGROUND);
+    // to follow, they have the last word. What the scripts named of Windows is said
+    // beside it: it stayed, as it should.
+    const std::string refused = RefusedAsWindowsNote(outcome, ctx.Text());
+    if (incomplete.empty() && !(db.bUninstallScanner && db.bUninstallFax)) {
+        if (refused.empty())
+            ShowMessage(ctx, IDS_DONE, MB_SETFOREGROUND);
+        else
+            ShowText(ctx, std::string(ctx.Text().Get(IDS_DONE)) + "\n\n" + refused, MB_SETFOREGROUND);
+    } else if (!refused.empty()) {
+        ShowText(ctx, refused, MB_SETFOREGROUND | MB_ICONINFORMATION);
+    }
 }
 
 bool RebootWithPrivilege() {

@@ -17,11 +17,16 @@ constexpr size_t kNamesPerKind = 3;
 // when everything the steps acted on went.
 std::string IncompleteMessage(const CRemovalOutcome& outcome, CStringLoader& text);
 
+// The note that follows the end message when the scripts named parts of Windows:
+// message 238 and those items, each with its kind. Empty when there were none.
+std::string RefusedAsWindowsNote(const CRemovalOutcome& outcome, CStringLoader& text);
+
 // When something stayed, the incomplete message; when the spooler did not start again,
 // message 237. Then, when nothing stayed: message 199, or question 200 on Windows 9x
 // when a restart is needed and no companion uninstall follows (then restarts on Yes,
-// and shows 201 when the system refuses). With both companion uninstalls to follow and
-// nothing that stayed, only the spooler's message.
+// and shows 201 when the system refuses). The done message carries the note of what was
+// refused as part of Windows. With both companion uninstalls to follow and nothing that
+// stayed, only the spooler's message (and the note, alone).
 void CompleteRemoval(RemovalContext& ctx);
 
 // Enables the shutdown privilege of the own process and asks Windows to restart;

@@ -85,7 +85,15 @@ const OutcomeEntry* CRemovalOutcome::Find(ItemKind kind, const std::string& name
 
 bool CRemovalOutcome::Stayed(const OutcomeEntry& entry) {
     if (entry.fate == ItemFate::Failed) return true;
-    return entry.fate == ItemFate::Kept && entry.reason != KeptReason::HoldsOthers;
+    return entry.fate == ItemFate::Kept && entry.reason != KeptReason::HoldsOthers &&
+           entry.reason != KeptReason::PartOfWindows;
+}
+
+std::vector<const OutcomeEntry*> CRemovalOutcome::RefusedAsWindows() const {
+    std::vector<const OutcomeEntry*> out;
+    for (const OutcomeEntry& e : m_entries)
+        if (e.fate == ItemFate::Kept && e.reason == KeptReason::PartOfWindows) out.push_back(&e);
+    return out;
 }
 
 bool CRemovalOutcome::Complete() const {

@@ -51,6 +51,9 @@ enum class KeptReason {
     RefusedBySpooler,
     // Deleted, but it prints a document: it goes when that job has gone.
     PendingDeletion,
+    // Windows' own: the script should not have named it. A fault of the script, not a
+    // removal that failed.
+    PartOfWindows,
 };
 
 struct OutcomeEntry {
@@ -82,7 +85,7 @@ public:
     // The entry of an item (kind and name, any case), or null.
     const OutcomeEntry* Find(ItemKind kind, const std::string& name) const;
     // Whether an item planned for removal is still there: failed, or kept for any
-    // reason but holding what others installed.
+    // reason but holding what others installed or being part of Windows.
     static bool Stayed(const OutcomeEntry& entry);
     // Everything the steps acted on went (or goes at the next start).
     bool Complete() const;
@@ -91,6 +94,8 @@ public:
     DWORD SpoolerError() const { return m_dwSpoolerError; }
     // The entries that stayed, of one kind, in the order recorded.
     std::vector<const OutcomeEntry*> StayedOf(ItemKind kind) const;
+    // The items refused as Windows' own, in the order recorded.
+    std::vector<const OutcomeEntry*> RefusedAsWindows() const;
 
 private:
     void Record(OutcomeEntry entry);

@@ -9,6 +9,7 @@
 #include "core/flavour.h"
 #include "core/handles.h"
 #include "core/text.h"
+#include "core/windows_parts.h"
 #include "removal/context.h"
 
 namespace {
@@ -66,7 +67,7 @@ bool KeyExists(HKEY root, const char* subKey) {
     return true;
 }
 
-void RemoveRegistryItem(RemovalContext& ctx, const char* item) {
+void RemoveRegistryItem(RemovalContext& ctx, const FamilyPartNames& family, const char* item) {
     if (std::strlen(item) > kItemMax) return;
     char text[kItemMax + 1];
     CopyText(text, item, sizeof text);
@@ -85,6 +86,12 @@ void RemoveRegistryItem(RemovalContext& ctx, const char* item) {
     CRemovalOutcome& outcome = ctx.Outcome();
     if (*valueName == 0) {
         if (!KeyExists(root, subKey)) return;
+        // A packager's slip must not take Windows apart: its own keys stay, whatever
+        // the item asks.
+        if (IsWindowsRegistryKey(text, subKey, family)) {
+            outcome.Kept(ItemKind::RegistryKey, keyName, KeptReason::PartOfWindows);
+            return;
+        }
         const bool tree = deltree != nullptr && deltree[0] == '1';
         if (tree ? DeleteKeyTree(root, subKey) : DeleteKeyWithoutSubkeys(root, subKey))
             outcome.Removed(ItemKind::RegistryKey, keyName);
@@ -152,5 +159,24 @@ void RemoveRegistryEntries(RemovalContext& ctx) {
         for (auto it = items.rbegin(); it != items.rend(); ++it) reversed.PushBack(*it);
         items.Assign(reversed);
     }
-    for (const std::string& item : items) RemoveRegistryItem(ctx, item.c_str());
+    // The family's own parts, whose keys below the control sets may go: what the scripts
+    // name, the drivers the driver step met and the printers of the inventory.
+    const CUninstallDatabase& db = ctx.Database();
+    CTextList drivers, printers;
+    drivers.Append(db.candidates.Drivers);
+    drivers.Append(ctx.Plan().Drivers);
+    for (const OutcomeEntry& e : ctx.Outcome().Entries())
+        if (e.kind == ItemKind::Driver) drivers.PushBack(e.name.substr(0, e.name.find(" (")));
+    for (const InstalledPrinter& p : db.printers) {
+        if (p.bForeign) continue;
+        printers.PushBack(p.szPrinterName);
+        drivers.PushBack(p.szDriverName);
+    }
+    FamilyPartNames family;
+    family.drivers = &drivers;
+    family.monitors = &db.candidates.Monitors;
+    family.printProcessors = &db.candidates.PrintProcessors;
+    family.printers = &printers;
+    family.services = &db.candidates.Services;
+    for (const std::string& item : items) RemoveRegistryItem(ctx, family, item.c_str());
 }

@@ -161,5 +161,7 @@
 #define IDS_REASON_PENDING 235
 #define IDS_REASON_FAILED 236
 #define IDS_SPOOLER_NOT_STARTED 237
+// Beside the end message: what the scripts named that is part of Windows.
+#define IDS_REFUSED_AS_WINDOWS 238
 // Kind names of the items, in the order of ItemKind.
 #define IDS_KIND_FIRST 240

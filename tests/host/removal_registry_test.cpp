@@ -4,6 +4,8 @@
 // key, and DeleteKeyTree on its own.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -157,6 +159,8 @@ TEST_P(RegistryStep, TheSameKeyQueuedTwiceIsOneItem) {
                             "Version-3\\Velmora Laser 5\",\"\",0";
     Reg().CreateKey("HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
                     "Velmora Laser 5");
+    // The driver step records the drivers it deleted; their keys are the family's own.
+    setup_->ctx.Outcome().Removed(ItemKind::Driver, "Velmora Laser 5 (Windows NT x86)");
     Run({key, key, "hklm,\"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\"
                    "Version-3\\Velmora Laser 5\",\"\",0"});
     EXPECT_EQ(key, Join(setup_->Plan().RegistryKeys));
@@ -180,6 +184,11 @@ TEST_P(RegistryStep, TheProgramGroupsKeyGoesFirstWhenEmpty) {
 TEST_P(RegistryStep, ThePrinterTracesQueuedOnWindows9xGoKeyAfterSubkey) {
     const std::string printer = "HKLM\\System\\CurrentControlSet\\control\\Print\\Printers\\Velmora Laser";
     Reg().SetString(printer + "\\PrinterDriverData", "UniqueID", "{1}");
+    // The printer of the inventory that the printer step deleted.
+    InstalledPrinter record;
+    std::strcpy(record.szPrinterName, "Velmora Laser");
+    record.bRemoved = TRUE;
+    setup_->database.printers.push_back(record);
     // As printer deletion appends them: subkey first, then the printer's key.
     Run({"HKLM,\"System\\CurrentControlSet\\control\\Print\\Printers\\Velmora Laser\\PrinterDriverData\",\"\"",
          "HKLM,\"System\\CurrentControlSet\\control\\Print\\Printers\\Velmora Laser\",\"\""});
@@ -275,6 +284,35 @@ TEST(KeyTree9x, ATreeGoesOnWindows9xWhereTheKeyWouldTakeItsSubkeys) {
     EXPECT_TRUE(reg.Exists("HKLM\\SOFTWARE\\V\\A\\A1"));
     EXPECT_TRUE(DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\V"));
     EXPECT_FALSE(reg.Exists("HKLM\\SOFTWARE\\V"));
+}
+
+}  // namespace
+
+namespace {
+
+// A script that names Windows' own keys beside the family's: Windows' keys stay, each
+// recorded as part of Windows, and the family's go.
+TEST_P(RegistryStep, WindowsOwnKeysStayWhateverTheItemSays) {
+    Reg().CreateKey("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+    Reg().CreateKey("HKLM\\SOFTWARE\\VELMORA\\LarkSE");
+    Reg().CreateKey("HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler");
+    Reg().CreateKey("HKCR\\.txt");
+    Run({"HKLM,SOFTWARE,\"\",1", "HKLM,SOFTWARE\\,\"\",1", "HKLM,SOFTWARE\\Microsoft,,1",
+         "HKLM,SYSTEM\\CurrentControlSet\\Services\\Spooler,,1", "HKCR,.txt,,1", "HKLM,SOFTWARE\\VELMORA\\LarkSE,,1"});
+    EXPECT_TRUE(Reg().Exists("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"));
+    EXPECT_TRUE(Reg().Exists("HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler"));
+    EXPECT_TRUE(Reg().Exists("HKCR\\.txt"));
+    EXPECT_FALSE(Reg().Exists("HKLM\\SOFTWARE\\VELMORA\\LarkSE"));
+    const CRemovalOutcome& outcome = setup_->ctx.Outcome();
+    for (const char* key : {"HKLM\\SOFTWARE", "HKLM\\SOFTWARE\\", "HKLM\\SOFTWARE\\Microsoft",
+                            "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Spooler", "HKCR\\.txt"}) {
+        const OutcomeEntry* e = outcome.Find(ItemKind::RegistryKey, key);
+        ASSERT_NE(nullptr, e) << key;
+        EXPECT_EQ(KeptReason::PartOfWindows, e->reason) << key;
+    }
+    // A refusal is the script's fault, not a removal that failed.
+    EXPECT_TRUE(outcome.Complete());
+    EXPECT_EQ(5u, outcome.RefusedAsWindows().size());
 }
 
 }  // namespace
