@@ -18,7 +18,14 @@ constexpr UINT kResumedInterval = 200;
 
 }  // namespace
 
-CLoadingDlg::CLoadingDlg() : m_pDatabase(nullptr), m_switches(GetCommandLineA()), m_nState(LOAD_CHECK_ADMIN) {}
+CLoadingDlg::CLoadingDlg()
+    : m_pDatabase(nullptr),
+      m_switches(GetCommandLineA()),
+      m_nState(LOAD_CHECK_ADMIN),
+      m_nTickGuard(0),
+      m_nStopWaitCount(0),
+      m_nStartWaitCount(0),
+      m_nInventoryAttempts(0) {}
 
 CLoadingDlg::~CLoadingDlg() {
     m_scripts.Clear();
@@ -97,22 +104,22 @@ bool CLoadingDlg::SpoolerStopPending() const {
 void CLoadingDlg::OnTimer(HWND hDlg, UINT_PTR nIdEvent) {
     if (nIdEvent != IDT_LOADING) return;
     // A message box of a step runs its own message loop, which keeps the timer firing.
-    if (g_nLoadingTickGuard) return;
-    g_nLoadingTickGuard = 1;
+    if (m_nTickGuard) return;
+    m_nTickGuard = 1;
 
     Progress(hDlg, PBM_STEPIT, 0, 0);
     UINT nError = RunState(hDlg);
     if (nError) {
         ShowMessage(nError, MB_ICONERROR);
         EndDialog(hDlg, 0);
-        g_nLoadingTickGuard = 0;
+        m_nTickGuard = 0;
         return;
     }
     if (m_nState >= LOAD_DONE)
         EndDialog(hDlg, 1);
     else
         Progress(hDlg, PBM_STEPIT, 0, 0);
-    g_nLoadingTickGuard = 0;
+    m_nTickGuard = 0;
 }
 
 UINT CLoadingDlg::RunState(HWND hDlg) {
@@ -131,20 +138,20 @@ UINT CLoadingDlg::RunState(HWND hDlg) {
         m_nState = LOAD_WAIT_STOPPED;
         break;
     case LOAD_WAIT_STOPPED:
-        if (g_nStopWaitCount >= kStopWaitTicks)
+        if (m_nStopWaitCount >= kStopWaitTicks)
             m_nState = LOAD_START_SPOOLER;
         else
-            ++g_nStopWaitCount;
+            ++m_nStopWaitCount;
         break;
     case LOAD_START_SPOOLER:
         if (m_osVersion.IsNT() && !StartSpooler()) nError = IDS_SPOOLER_UNSTABLE;
         m_nState = LOAD_WAIT_STARTED;
         break;
     case LOAD_WAIT_STARTED:
-        if (g_nStartWaitCount >= kStartWaitTicks)
+        if (m_nStartWaitCount >= kStartWaitTicks)
             m_nState = LOAD_FIND_SCRIPTS;
         else
-            ++g_nStartWaitCount;
+            ++m_nStartWaitCount;
         break;
     case LOAD_FIND_SCRIPTS:
         FindScriptsStep(hDlg);
@@ -162,11 +169,11 @@ UINT CLoadingDlg::RunState(HWND hDlg) {
     case LOAD_PRINTERS:
         // A first empty or failed inventory repeats everything after the administrator
         // check once; the wait counters are spent by then, so the waits are one tick.
-        if (BuildListOfInstalledPrinters(m_pDatabase->printers) == 0 && g_nInventoryAttempts == 0) {
+        if (BuildListOfInstalledPrinters(m_pDatabase->printers) == 0 && m_nInventoryAttempts == 0) {
             m_nState = LOAD_CHECK_ADMIN;
             Progress(hDlg, PBM_SETPOS, 5, 0);
         }
-        ++g_nInventoryAttempts;
+        ++m_nInventoryAttempts;
         ++m_nState;
         break;
     case LOAD_FINISH:

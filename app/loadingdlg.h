@@ -4,7 +4,6 @@
 #pragma once
 
 #include "ui/basedlg.h"
-#include "core/globals.h"
 #include "core/version.h"
 #include "ui/stringloader.h"
 #include "core/switches.h"
@@ -59,6 +58,9 @@ public:
     const CSwitchList& Switches() const { return m_switches; }
     int State() const { return m_nState; }
     const CTextList& Scripts() const { return m_scripts; }
+    int StopWaitCount() const { return m_nStopWaitCount; }
+    int StartWaitCount() const { return m_nStartWaitCount; }
+    int InventoryAttempts() const { return m_nInventoryAttempts; }
 
 private:
     void OnInitDialog(HWND hDlg);
@@ -80,4 +82,14 @@ private:
     COSVersion m_osVersion;
     CTextList m_scripts;
     CStringLoader m_strings;
+    // The object lives for the whole run and these are never reset: a sequence repeated
+    // after an empty inventory finds its waits already served.
+    // 1 while a tick runs: a tick that arrives meanwhile (from a message box's own loop)
+    // returns at once.
+    int m_nTickGuard;
+    // Ticks waited after the spooler stop request and after the start request.
+    int m_nStopWaitCount;
+    int m_nStartWaitCount;
+    // Printer inventories taken; only the first failure repeats the sequence.
+    int m_nInventoryAttempts;
 };

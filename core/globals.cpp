@@ -1,10 +1,6 @@
 #include "core/globals.h"
 
 int g_ModelVariant = 0;
-int g_nLoadingTickGuard = 0;
-int g_nStopWaitCount = 0;
-int g_nStartWaitCount = 0;
-int g_nInventoryAttempts = 0;
 int nListedPrinters = 0;
 int g_bRemovalStepInProgress = 0;
 int g_bGuiseWait = 0;
@@ -12,10 +8,6 @@ int g_bRemovalStoppedSpooler = 0;
 
 void ResetGlobals() {
     g_ModelVariant = 0;
-    g_nLoadingTickGuard = 0;
-    g_nStopWaitCount = 0;
-    g_nStartWaitCount = 0;
-    g_nInventoryAttempts = 0;
     nListedPrinters = 0;
     g_bRemovalStepInProgress = 0;
     g_bGuiseWait = 0;

@@ -8,9 +8,8 @@
 namespace {
 
 TEST(Globals, ResetBringsEveryValueBackToZero) {
-    int* values[] = {&g_ModelVariant,          &g_nLoadingTickGuard,  &g_nStopWaitCount,
-                     &g_nStartWaitCount,       &g_nInventoryAttempts, &nListedPrinters,
-                     &g_bRemovalStepInProgress, &g_bGuiseWait,        &g_bRemovalStoppedSpooler};
+    int* values[] = {&g_ModelVariant, &nListedPrinters, &g_bRemovalStepInProgress, &g_bGuiseWait,
+                     &g_bRemovalStoppedSpooler};
     int n = 1;
     for (int* value : values) *value = n++;
     ResetGlobals();

@@ -46,6 +46,10 @@ protected:
     void Start(const std::string& version) {
         // The program starts them at 0 once.
         ResetGlobals();
+        NewMachine(version);
+    }
+    // Another fresh machine, the process-wide values left as they are.
+    void NewMachine(const std::string& version) {
         dialog_.reset();
         database_ = CUninstallDatabase();
         trace_.clear();
@@ -333,8 +337,8 @@ TEST_F(Loading, StopQuestionDuringTheSpoolerWait) {
         vsim::Ui().AnswerMessageBox(IDS_STOP_QUESTION, c.answer, 1);
         Watch(
             [this, &c] {
-                if (dialog_->State() != c.atState || g_nInventoryAttempts != (c.repeated ? 1 : 0)) return false;
-                return c.repeated || c.atState != LOAD_WAIT_STOPPED || g_nStopWaitCount == 3;
+                if (dialog_->State() != c.atState || dialog_->InventoryAttempts() != (c.repeated ? 1 : 0)) return false;
+                return c.repeated || c.atState != LOAD_WAIT_STOPPED || dialog_->StopWaitCount() == 3;
             },
             [this, &c] {
                 if (c.enter)
@@ -412,11 +416,11 @@ TEST_F(Loading, StopQuestionOutsideTheSpoolerWaitLeavesTheSpoolerAlone) {
 TEST_F(Loading, EmptyFirstInventoryRepeatsTheSequenceOnce) {
     Script(ProgramDir());
     // No printer at the first inventory; one by the second, listed once.
-    Watch([this] { return g_nInventoryAttempts == 1; }, [this] { FamilyPrinter("Velmora Laser"); });
+    Watch([this] { return dialog_->InventoryAttempts() == 1; }, [this] { FamilyPrinter("Velmora Laser"); });
     Watch();
     EXPECT_EQ(1, Run());
     EXPECT_EQ(kRepeatedRun, States());
-    EXPECT_EQ(2, g_nInventoryAttempts);
+    EXPECT_EQ(2, dialog_->InventoryAttempts());
     EXPECT_EQ(1u, database_.printers.size());
     EXPECT_TRUE(Messages().empty());
 
@@ -441,6 +445,24 @@ TEST_F(Loading, EmptyFirstInventoryRepeatsTheSequenceOnce) {
     EXPECT_EQ(After(LOAD_PRINTERS)->profiles, trace_.back().profiles);
 }
 
+TEST_F(Loading, EveryLoadingDialogServesItsOwnWaits) {
+    // The waits belong to the dialog object: a second one in the same process, after a
+    // first that has served its waits and repeated its sequence, waits in full again.
+    Script(ProgramDir());
+    EXPECT_EQ(1, Run());
+    EXPECT_EQ(kRepeatedRun, States());
+    EXPECT_EQ(2, dialog_->InventoryAttempts());
+
+    NewMachine("10");
+    Script(ProgramDir());
+    FamilyPrinter("Velmora Laser");
+    EXPECT_EQ(1, Run());
+    EXPECT_EQ(kWholeRun, States());
+    EXPECT_EQ(8, dialog_->StopWaitCount());
+    EXPECT_EQ(3, dialog_->StartWaitCount());
+    EXPECT_EQ(1, dialog_->InventoryAttempts());
+}
+
 TEST_F(Loading, InventoryThatFailsHalfwayIsRebuiltOnTheRepetition) {
     Script(ProgramDir());
     FamilyPrinter("Alpha");
@@ -453,7 +475,7 @@ TEST_F(Loading, InventoryThatFailsHalfwayIsRebuiltOnTheRepetition) {
     M().spooler.printers["M ghost"] = ghost;
 
     std::vector<std::string> first;
-    Watch([this] { return g_nInventoryAttempts == 1; },
+    Watch([this] { return dialog_->InventoryAttempts() == 1; },
           [&] {
               for (const auto& r : database_.printers) first.push_back(r.szPrinterName);
               vsim::RemovePrinter(M(), "M ghost");
