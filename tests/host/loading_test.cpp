@@ -526,6 +526,42 @@ TEST_F(Loading, SpoolerFailuresEndTheSequence) {
     }
 }
 
+TEST_F(Loading, StartRefusedByABusyServiceManagerIsAskedForAgain) {
+    // A fresh system (or Wine prefix) whose first services are still starting refuses
+    // the spooler's start for a while.
+    struct Case {
+        const char* what;
+        uint32_t refusals, error;
+        INT_PTR result;
+        std::vector<unsigned> messages;
+    } const cases[] = {
+        {"locked three times", 3, ERROR_SERVICE_DATABASE_LOCKED, 1, {}},
+        {"timed out once", 1, ERROR_SERVICE_REQUEST_TIMEOUT, 1, {}},
+        // Still refused when the start's time is up: the spooler is unstable.
+        {"locked for good", 100000, ERROR_SERVICE_DATABASE_LOCKED, 0, {IDS_SPOOLER_UNSTABLE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start("10");
+        Script(ProgramDir());
+        FamilyPrinter("Velmora Laser");
+        M().registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", 3000);
+        vsim::Service& spooler = *M().services.Find("Spooler");
+        spooler.refusedStarts = c.refusals;
+        spooler.refusalError = c.error;
+        EXPECT_EQ(c.result, Run());
+        EXPECT_EQ(c.messages, Messages());
+        if (c.result == 1) {
+            EXPECT_EQ(0u, spooler.refusedStarts);
+            EXPECT_TRUE(After(LOAD_FIND_SCRIPTS)->spoolerRunning);
+            EXPECT_EQ(1u, database_.printers.size());
+        } else {
+            EXPECT_EQ(LOAD_WAIT_STARTED, dialog_->State());
+            EXPECT_FALSE(M().services.IsRunning("Spooler"));
+        }
+    }
+}
+
 // --- The dialog itself ------------------------------------------------------------------
 
 TEST_F(Loading, DialogShowsItsTextsAndHidesTheStatusLine) {
