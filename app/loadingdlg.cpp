@@ -13,6 +13,9 @@ namespace {
 // Ticks of the spooler waits: 9 after the stop request, 4 after the start.
 constexpr int kStopWaitTicks = 8;
 constexpr int kStartWaitTicks = 3;
+// Ticks after the start within which the spooler must answer before the scripts are
+// looked for: about the 30 s the service manager gives a service to start.
+constexpr int kAnswerWaitTicks = 75;
 constexpr UINT kFirstInterval = 400;
 constexpr UINT kResumedInterval = 200;
 
@@ -25,6 +28,7 @@ CLoadingDlg::CLoadingDlg()
       m_nTickGuard(0),
       m_nStopWaitCount(0),
       m_nStartWaitCount(0),
+      m_nAnswerWaitCount(0),
       m_nInventoryAttempts(0) {}
 
 CLoadingDlg::~CLoadingDlg() {
@@ -97,6 +101,14 @@ void CLoadingDlg::OnCancel(HWND hDlg) {
         SetTimer(hDlg, IDT_LOADING, kResumedInterval, nullptr);
 }
 
+bool CLoadingDlg::SpoolerStartedAnswers() {
+    // The scripts are looked for in the driver directory that the spooler reports: one
+    // still starting (as on a repetition, whose waits are served) would not tell it.
+    // Outside NT the sequence did not start the spooler and has nothing to wait for.
+    if (!m_osVersion.IsNT() || SpoolerAnswers()) return true;
+    return ++m_nAnswerWaitCount >= kAnswerWaitTicks;
+}
+
 bool CLoadingDlg::SpoolerStopPending() const {
     return m_osVersion.IsNT() && (m_nState == LOAD_WAIT_STOPPED || m_nState == LOAD_START_SPOOLER);
 }
@@ -145,13 +157,14 @@ UINT CLoadingDlg::RunState(HWND hDlg) {
         break;
     case LOAD_START_SPOOLER:
         if (m_osVersion.IsNT() && !StartSpooler()) nError = IDS_SPOOLER_UNSTABLE;
+        m_nAnswerWaitCount = 0;
         m_nState = LOAD_WAIT_STARTED;
         break;
     case LOAD_WAIT_STARTED:
-        if (m_nStartWaitCount >= kStartWaitTicks)
-            m_nState = LOAD_FIND_SCRIPTS;
-        else
+        if (m_nStartWaitCount < kStartWaitTicks)
             ++m_nStartWaitCount;
+        else if (SpoolerStartedAnswers())
+            m_nState = LOAD_FIND_SCRIPTS;
         break;
     case LOAD_FIND_SCRIPTS:
         FindScriptsStep(hDlg);

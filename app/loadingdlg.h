@@ -69,6 +69,9 @@ private:
     void OnTimer(HWND hDlg, UINT_PTR nIdEvent);
     // Whether the sequence has asked the spooler to stop and not yet to start again.
     bool SpoolerStopPending() const;
+    // Whether the wait after the start may end: the spooler that the sequence started
+    // answers, or has been waited for long enough.
+    bool SpoolerStartedAnswers();
     // Does the work of the current state and moves it on; returns the id of the text
     // to show when the sequence must end with 0, else 0.
     UINT RunState(HWND hDlg);
@@ -90,6 +93,8 @@ private:
     // Ticks waited after the spooler stop request and after the start request.
     int m_nStopWaitCount;
     int m_nStartWaitCount;
+    // Ticks waited, after the start wait, for the spooler to answer; counted per start.
+    int m_nAnswerWaitCount;
     // Printer inventories taken; only the first failure repeats the sequence.
     int m_nInventoryAttempts;
 };

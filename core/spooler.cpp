@@ -53,3 +53,11 @@ bool StartSpooler() {
     if (!OpenSpooler(SERVICE_ALL_ACCESS, manager, service)) return false;
     return StartServiceWhenStopped(service.Get());
 }
+
+bool SpoolerAnswers() {
+    char directory[MAX_PATH];
+    DWORD needed = 0;
+    return GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory), sizeof directory,
+                                      &needed) ||
+           GetLastError() != RPC_S_SERVER_UNAVAILABLE;
+}

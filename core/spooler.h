@@ -11,6 +11,10 @@ bool OpenSpooler(DWORD serviceAccess, CServiceHandle& manager, CServiceHandle& s
 bool StopSpooler();
 // Waits while the spooler is still stopping from an earlier stop request, then starts it.
 bool StartSpooler();
+// Whether the spooler takes calls: asked for its driver directory, it does not fail as
+// unreachable (RPC_S_SERVER_UNAVAILABLE), as it does while its service is stopped or
+// still starting, or when it hangs.
+bool SpoolerAnswers();
 // How long a start waits for the service manager, in milliseconds: for a stopping
 // service to stop, and for a start it refuses for the time being to be taken.
 constexpr DWORD kServiceStartWaitMs = 30000;
