@@ -216,7 +216,10 @@ UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
 
 void CLoadingDlg::FindScriptsStep(HWND hDlg) {
     FindScripts(m_scripts);
-    if (m_scripts.IsEmpty()) ShowMessage(IDS_NO_SCRIPTS, MB_ICONERROR);
+    // A spooler that does not answer keeps its driver directory, where the scripts
+    // usually are, to itself: the inventory then says that the spooler does not answer,
+    // and that is the one message worth showing.
+    if (m_scripts.IsEmpty() && SpoolerAnswers()) ShowMessage(IDS_NO_SCRIPTS, MB_ICONERROR);
     Progress(hDlg, PBM_SETPOS, 20, 0);
     WPARAM step = m_scripts.IsEmpty() ? 10 : WPARAM(10 / m_scripts.Count());
     Progress(hDlg, PBM_SETSTEP, step, 0);

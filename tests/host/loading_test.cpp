@@ -523,6 +523,10 @@ TEST_F(Loading, SpoolerFailuresEndTheSequence) {
         // answer.
         {"spooler does not answer", [](vsim::Machine& m) { m.spooler.SetAnswering(false); }, false,
          IDS_SPOOLER_NO_ANSWER, LOAD_CLOSE_SIBLINGS, "1 2 3x9 4 5x78 6 7 8 9 1"},
+        // The script that the silent spooler's driver directory holds is not reported
+        // missing: the spooler's message is the only one.
+        {"spooler does not answer, script in its driver directory", [](vsim::Machine& m) { m.spooler.SetAnswering(false); },
+         true, IDS_SPOOLER_NO_ANSWER, LOAD_CLOSE_SIBLINGS, "1 2 3x9 4 5x78 6 7 8 9 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
