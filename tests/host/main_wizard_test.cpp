@@ -254,13 +254,15 @@ TEST_F(Wizard, AFilterWithoutNopickOffersTheSelection) {
 TEST_F(Wizard, CompanionScannerUninstallFollowsTheRemovalWhenRegistered) {
     struct Case {
         const char* what;
-        bool registered;
+        bool key, registered;
         std::vector<unsigned> messages;
         size_t started;
     } const cases[] = {
         // No registration: both flags go right after loading; only the end message.
-        {"not registered", false, {IDS_DONE}, 0},
-        {"registered", true, {IDS_DONE}, 1},
+        {"not registered", false, false, {IDS_DONE}, 0},
+        // The key is there but names no command: the end message still comes once.
+        {"key without a command", true, false, {IDS_DONE}, 0},
+        {"registered", true, true, {IDS_DONE}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,6 +270,7 @@ TEST_F(Wizard, CompanionScannerUninstallFollowsTheRemovalWhenRegistered) {
         Family("Office");
         ScannerScript(false);
         M().files.PutFile("C:\\Program Files\\Vel Scan\\uninst.exe", "MZ");
+        if (c.key) M().registry.CreateKey(std::string("HKLM\\") + kUninstallKeyPath + kScanCode);
         if (c.registered) ScannerRegistration("C:\\Program Files\\Vel Scan\\uninst.exe /remove");
         ScriptNopick();
         EXPECT_EQ(1, Run());
