@@ -181,7 +181,8 @@ UINT CLoadingDlg::RunState(HWND hDlg) {
         break;
     case LOAD_PRINTERS:
         // A first empty or failed inventory repeats everything after the administrator
-        // check once; the wait counters are spent by then, so the waits are one tick.
+        // check once; the wait counters are spent by then, so the waits are one tick
+        // (and the start's as long as the spooler takes to answer).
         if (BuildListOfInstalledPrinters(m_pDatabase->printers) == 0 && m_nInventoryAttempts == 0) {
             m_nState = LOAD_CHECK_ADMIN;
             Progress(hDlg, PBM_SETPOS, 5, 0);

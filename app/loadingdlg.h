@@ -85,11 +85,12 @@ private:
     COSVersion m_osVersion;
     CTextList m_scripts;
     CStringLoader m_strings;
-    // The object lives for the whole run and these are never reset: a sequence repeated
-    // after an empty inventory finds its waits already served.
     // 1 while a tick runs: a tick that arrives meanwhile (from a message box's own loop)
     // returns at once.
     int m_nTickGuard;
+    // The object lives for the whole run, and the two wait counters and the inventory
+    // count are never reset: a sequence repeated after an empty inventory finds its
+    // waits already served.
     // Ticks waited after the spooler stop request and after the start request.
     int m_nStopWaitCount;
     int m_nStartWaitCount;
