@@ -124,10 +124,9 @@ bool UninstallScannerDriver(HWND hOwner, CStringLoader& strings, const CUninstal
     std::string command;
     CommandRead read = COMMAND_NONE;
     if (OpenCompanionKey(database.szScannerProductCode, key)) read = ReadCommand(key.Get(), command);
-    if (read == COMMAND_NONE) {
-        ShowMessage(hOwner, strings, IDS_DONE, IDS_CAPTION, MB_ICONINFORMATION);
-        return false;
-    }
+    // Nothing to start: the removal's completion has already said that the printer
+    // uninstall is complete, and once is enough.
+    if (read == COMMAND_NONE) return false;
     std::string line(command.size() + MAX_PATH + 4, '\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

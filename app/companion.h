@@ -31,7 +31,8 @@ bool SafeUninstallCommand(const char* pszCommand, char* pszOut, size_t nSize);
 
 // Starts the scanner driver's registered uninstaller; true when the process was started.
 // Without a registration (no key, no value or an empty one, a product code that names no
-// single subkey) it tells the user that the printer uninstall is complete; when the
-// command cannot be started (also a value that is no plain text, or longer than 4096
-// bytes) it tells the user to use Add or Remove Programs. Both return false.
+// single subkey) it says nothing: it follows the removal's completion, which has told the
+// user that the printer uninstall is complete. When the command cannot be started (also
+// a value that is no plain text, or longer than 4096 bytes) it tells the user to use Add
+// or Remove Programs. Both return false.
 bool UninstallScannerDriver(HWND hOwner, CStringLoader& strings, const CUninstallDatabase& database);

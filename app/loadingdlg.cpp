@@ -13,12 +13,23 @@ namespace {
 // Ticks of the spooler waits: 9 after the stop request, 4 after the start.
 constexpr int kStopWaitTicks = 8;
 constexpr int kStartWaitTicks = 3;
+// Ticks after the start within which the spooler must answer before the scripts are
+// looked for: about the 30 s the service manager gives a service to start.
+constexpr int kAnswerWaitTicks = 75;
 constexpr UINT kFirstInterval = 400;
 constexpr UINT kResumedInterval = 200;
 
 }  // namespace
 
-CLoadingDlg::CLoadingDlg() : m_pDatabase(nullptr), m_switches(GetCommandLineA()), m_nState(LOAD_CHECK_ADMIN) {}
+CLoadingDlg::CLoadingDlg()
+    : m_pDatabase(nullptr),
+      m_switches(GetCommandLineA()),
+      m_nState(LOAD_CHECK_ADMIN),
+      m_nTickGuard(0),
+      m_nStopWaitCount(0),
+      m_nStartWaitCount(0),
+      m_nAnswerWaitCount(0),
+      m_nInventoryAttempts(0) {}
 
 CLoadingDlg::~CLoadingDlg() {
     m_scripts.Clear();
@@ -90,6 +101,14 @@ void CLoadingDlg::OnCancel(HWND hDlg) {
         SetTimer(hDlg, IDT_LOADING, kResumedInterval, nullptr);
 }
 
+bool CLoadingDlg::SpoolerStartedAnswers() {
+    // The scripts are looked for in the driver directory that the spooler reports: one
+    // still starting (as on a repetition, whose waits are served) would not tell it.
+    // Outside NT the sequence did not start the spooler and has nothing to wait for.
+    if (!m_osVersion.IsNT() || SpoolerAnswers()) return true;
+    return ++m_nAnswerWaitCount >= kAnswerWaitTicks;
+}
+
 bool CLoadingDlg::SpoolerStopPending() const {
     return m_osVersion.IsNT() && (m_nState == LOAD_WAIT_STOPPED || m_nState == LOAD_START_SPOOLER);
 }
@@ -97,22 +116,22 @@ bool CLoadingDlg::SpoolerStopPending() const {
 void CLoadingDlg::OnTimer(HWND hDlg, UINT_PTR nIdEvent) {
     if (nIdEvent != IDT_LOADING) return;
     // A message box of a step runs its own message loop, which keeps the timer firing.
-    if (g_nLoadingTickGuard) return;
-    g_nLoadingTickGuard = 1;
+    if (m_nTickGuard) return;
+    m_nTickGuard = 1;
 
     Progress(hDlg, PBM_STEPIT, 0, 0);
     UINT nError = RunState(hDlg);
     if (nError) {
         ShowMessage(nError, MB_ICONERROR);
         EndDialog(hDlg, 0);
-        g_nLoadingTickGuard = 0;
+        m_nTickGuard = 0;
         return;
     }
     if (m_nState >= LOAD_DONE)
         EndDialog(hDlg, 1);
     else
         Progress(hDlg, PBM_STEPIT, 0, 0);
-    g_nLoadingTickGuard = 0;
+    m_nTickGuard = 0;
 }
 
 UINT CLoadingDlg::RunState(HWND hDlg) {
@@ -131,20 +150,21 @@ UINT CLoadingDlg::RunState(HWND hDlg) {
         m_nState = LOAD_WAIT_STOPPED;
         break;
     case LOAD_WAIT_STOPPED:
-        if (g_nStopWaitCount >= kStopWaitTicks)
+        if (m_nStopWaitCount >= kStopWaitTicks)
             m_nState = LOAD_START_SPOOLER;
         else
-            ++g_nStopWaitCount;
+            ++m_nStopWaitCount;
         break;
     case LOAD_START_SPOOLER:
         if (m_osVersion.IsNT() && !StartSpooler()) nError = IDS_SPOOLER_UNSTABLE;
+        m_nAnswerWaitCount = 0;
         m_nState = LOAD_WAIT_STARTED;
         break;
     case LOAD_WAIT_STARTED:
-        if (g_nStartWaitCount >= kStartWaitTicks)
+        if (m_nStartWaitCount < kStartWaitTicks)
+            ++m_nStartWaitCount;
+        else if (SpoolerStartedAnswers())
             m_nState = LOAD_FIND_SCRIPTS;
-        else
-            ++g_nStartWaitCount;
         break;
     case LOAD_FIND_SCRIPTS:
         FindScriptsStep(hDlg);
@@ -161,12 +181,13 @@ UINT CLoadingDlg::RunState(HWND hDlg) {
         break;
     case LOAD_PRINTERS:
         // A first empty or failed inventory repeats everything after the administrator
-        // check once; the wait counters are spent by then, so the waits are one tick.
-        if (BuildListOfInstalledPrinters(m_pDatabase->printers) == 0 && g_nInventoryAttempts == 0) {
+        // check once; the wait counters are spent by then, so the waits are one tick
+        // (and the start's as long as the spooler takes to answer).
+        if (BuildListOfInstalledPrinters(m_pDatabase->printers) == 0 && m_nInventoryAttempts == 0) {
             m_nState = LOAD_CHECK_ADMIN;
             Progress(hDlg, PBM_SETPOS, 5, 0);
         }
-        ++g_nInventoryAttempts;
+        ++m_nInventoryAttempts;
         ++m_nState;
         break;
     case LOAD_FINISH:
@@ -196,7 +217,10 @@ UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
 
 void CLoadingDlg::FindScriptsStep(HWND hDlg) {
     FindScripts(m_scripts);
-    if (m_scripts.IsEmpty()) ShowMessage(IDS_NO_SCRIPTS, MB_ICONERROR);
+    // A spooler that does not answer keeps its driver directory, where the scripts
+    // usually are, to itself: the inventory then says that the spooler does not answer,
+    // and that is the one message worth showing.
+    if (m_scripts.IsEmpty() && SpoolerAnswers()) ShowMessage(IDS_NO_SCRIPTS, MB_ICONERROR);
     Progress(hDlg, PBM_SETPOS, 20, 0);
     WPARAM step = m_scripts.IsEmpty() ? 10 : WPARAM(10 / m_scripts.Count());
     Progress(hDlg, PBM_SETSTEP, step, 0);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "ui/basedlg.h"
-#include "core/globals.h"
 #include "core/version.h"
 #include "ui/stringloader.h"
 #include "core/switches.h"
@@ -59,6 +58,9 @@ public:
     const CSwitchList& Switches() const { return m_switches; }
     int State() const { return m_nState; }
     const CTextList& Scripts() const { return m_scripts; }
+    int StopWaitCount() const { return m_nStopWaitCount; }
+    int StartWaitCount() const { return m_nStartWaitCount; }
+    int InventoryAttempts() const { return m_nInventoryAttempts; }
 
 private:
     void OnInitDialog(HWND hDlg);
@@ -67,6 +69,9 @@ private:
     void OnTimer(HWND hDlg, UINT_PTR nIdEvent);
     // Whether the sequence has asked the spooler to stop and not yet to start again.
     bool SpoolerStopPending() const;
+    // Whether the wait after the start may end: the spooler that the sequence started
+    // answers, or has been waited for long enough.
+    bool SpoolerStartedAnswers();
     // Does the work of the current state and moves it on; returns the id of the text
     // to show when the sequence must end with 0, else 0.
     UINT RunState(HWND hDlg);
@@ -80,4 +85,17 @@ private:
     COSVersion m_osVersion;
     CTextList m_scripts;
     CStringLoader m_strings;
+    // 1 while a tick runs: a tick that arrives meanwhile (from a message box's own loop)
+    // returns at once.
+    int m_nTickGuard;
+    // The object lives for the whole run, and the two wait counters and the inventory
+    // count are never reset: a sequence repeated after an empty inventory finds its
+    // waits already served.
+    // Ticks waited after the spooler stop request and after the start request.
+    int m_nStopWaitCount;
+    int m_nStartWaitCount;
+    // Ticks waited, after the start wait, for the spooler to answer; counted per start.
+    int m_nAnswerWaitCount;
+    // Printer inventories taken; only the first failure repeats the sequence.
+    int m_nInventoryAttempts;
 };

@@ -204,15 +204,23 @@ void CMainDlg::AskRestart() {
     const char* text = m_strings.Get(IDS_RESTART_QUESTION);
     const char* caption = m_strings.Get(IDS_CAPTION);
     if (MessageBoxA(Window(), text, caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) return;
+    bool restarting;
     switch (m_osVersion.GetVersion()) {
     case OSVER_WIN95:
     case OSVER_WIN98:
     case OSVER_WINME:
-        ExitWindowsEx(EWX_REBOOT, 0);
+        restarting = ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
         break;
     default:
-        RebootWithPrivilege();
+        restarting = RebootWithPrivilege();
         break;
+    }
+    // As after the removal's own question: the restart that finishes the uninstall is
+    // left to the user.
+    if (!restarting) {
+        text = m_strings.Get(IDS_RESTART_BY_HAND);
+        caption = m_strings.Get(IDS_CAPTION);
+        MessageBoxA(Window(), text, caption, MB_SETFOREGROUND);
     }
 }
 

@@ -20,16 +20,30 @@ bool StartServiceWhenStopped(SC_HANDLE service) {
     // A stop is asynchronous: a start asked for while the service still stops is
     // refused with 1056 although nothing will be running.
     const DWORD kPollMs = 100;
+    // The time counts from the first wait; a start that needs none reads no clock.
+    bool waiting = false;
+    DWORD began = 0;
+    auto timeLeft = [&waiting, &began] {
+        if (!waiting) {
+            waiting = true;
+            began = GetTickCount();
+        }
+        return GetTickCount() - began < kServiceStartWaitMs;
+    };
     SERVICE_STATUS status;
-    if (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOP_PENDING) {
-        DWORD began = GetTickCount();
-        do
+    DWORD error;
+    for (;;) {
+        while (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOP_PENDING && timeLeft())
             Sleep(kPollMs);
-        while (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_STOP_PENDING &&
-               GetTickCount() - began < kServiceStopWaitMs);
+        if (StartServiceA(service, 0, nullptr)) return true;
+        error = GetLastError();
+        // A manager that is still starting other services (the first seconds of a
+        // system, or of a fresh Wine prefix) refuses the start for a while.
+        if (error != ERROR_SERVICE_DATABASE_LOCKED && error != ERROR_SERVICE_REQUEST_TIMEOUT) break;
+        if (!timeLeft()) return false;
+        Sleep(kPollMs);
     }
-    if (StartServiceA(service, 0, nullptr)) return true;
-    if (GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return false;
+    if (error != ERROR_SERVICE_ALREADY_RUNNING) return false;
     return QueryServiceStatus(service, &status) &&
            (status.dwCurrentState == SERVICE_RUNNING || status.dwCurrentState == SERVICE_START_PENDING);
 }
@@ -38,4 +52,12 @@ bool StartSpooler() {
     CServiceHandle manager, service;
     if (!OpenSpooler(SERVICE_ALL_ACCESS, manager, service)) return false;
     return StartServiceWhenStopped(service.Get());
+}
+
+bool SpoolerAnswers() {
+    char directory[MAX_PATH];
+    DWORD needed = 0;
+    return GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory), sizeof directory,
+                                      &needed) ||
+           GetLastError() != RPC_S_SERVER_UNAVAILABLE;
 }

@@ -154,6 +154,10 @@ void to_json(nlohmann::json& j, const ServicesState& s) {
              {"markedForDelete", v.markedForDelete}};
         // A pending state carries the tick count at which it ends.
         if (state == kServiceStopPending || state == kServiceStartPending) o["settlesAt"] = v.settlesAt;
+        if (v.refusedStarts) {
+            o["refusedStarts"] = v.refusedStarts;
+            o["refusalError"] = v.refusalError;
+        }
     }
 }
 
@@ -183,6 +187,13 @@ void from_json(const nlohmann::json& j, ServicesState& s) {
         if (o.contains("acceptsStop")) v.acceptsStop = o.at("acceptsStop").get<bool>();
         if (o.contains("dependencies")) v.dependencies = o.at("dependencies").get<std::vector<std::string>>();
         if (o.contains("markedForDelete")) v.markedForDelete = o.at("markedForDelete").get<bool>();
+        if (o.contains("refusedStarts")) v.refusedStarts = o.at("refusedStarts").get<uint32_t>();
+        if (o.contains("refusalError")) {
+            v.refusalError = o.at("refusalError").get<uint32_t>();
+            if (v.refusalError != kErrorDatabaseLocked && v.refusalError != kErrorRequestTimeout)
+                throw std::runtime_error("refusalError of a start is 1055 or 1053, not " +
+                                         std::to_string(v.refusalError));
+        }
     }
 }
 
@@ -211,6 +222,18 @@ void SeedFresh(Machine& m, ServicesState& s) {
     fax.binaryPath = "C:\\windows\\system32\\fxssvc.exe";
     fax.stopTimeMs = 500;
     fax.startTimeMs = 500;
+}
+
+uint32_t ServicePipeTimeoutMs(const Machine& m) {
+    uint32_t type = 0;
+    std::string bytes;
+    if (m.registry.GetRaw("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", &type, &bytes) &&
+        type == 4 /*REG_DWORD*/ && bytes.size() == 4) {
+        uint32_t ms = 0;
+        for (int i = 3; i >= 0; --i) ms = ms << 8 | uint8_t(bytes[size_t(i)]);
+        return ms;
+    }
+    return kDefaultPipeTimeoutMs;
 }
 
 bool SvcIsNt(const Machine& m) { return m.system.IsNT(); }

@@ -25,6 +25,11 @@ constexpr uint32_t kStartSystem = 1;
 constexpr uint32_t kStartAuto = 2;
 constexpr uint32_t kStartDemand = 3;
 constexpr uint32_t kStartDisabled = 4;
+constexpr uint32_t kErrorRequestTimeout = 1053;
+constexpr uint32_t kErrorDatabaseLocked = 1055;
+// How long the service manager waits for a service's process to answer a start, unless
+// HKLM\SYSTEM\CurrentControlSet\Control "ServicesPipeTimeout" says otherwise.
+constexpr uint32_t kDefaultPipeTimeoutMs = 30000;
 constexpr uint32_t kServiceOwnProcess = 0x10;
 constexpr uint32_t kServiceShareProcess = 0x20;
 
@@ -46,6 +51,13 @@ struct Service {
     // Whether the service takes the stop control (a service that does not
     // answers ControlService with 1052).
     bool acceptsStop = true;
+    // The next refusedStarts start requests that would start the service are refused
+    // with refusalError: ERROR_SERVICE_DATABASE_LOCKED (1055) at once, as a service
+    // manager still busy with the services of the system start refuses them, or
+    // ERROR_SERVICE_REQUEST_TIMEOUT (1053) after the manager's pipe timeout, as when
+    // the service's process does not answer in time. The service stays stopped.
+    uint32_t refusedStarts = 0;
+    uint32_t refusalError = kErrorDatabaseLocked;
     // Names of the services this one needs running.
     std::vector<std::string> dependencies;
     // DeleteService was called: the service goes once it is stopped and its
@@ -99,6 +111,9 @@ void from_json(const nlohmann::json& j, ServicesState& s);
 
 // Fills the state of a freshly installed machine (called by Machine::Fresh).
 void SeedFresh(Machine& m, ServicesState& s);
+
+// The time the service manager gives a service's process to answer a start.
+uint32_t ServicePipeTimeoutMs(const Machine& m);
 
 // Machine facts the service control manager depends on.
 bool SvcIsNt(const Machine& m);

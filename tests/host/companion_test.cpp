@@ -124,7 +124,7 @@ TEST_F(Companion, TheSixtyFourBitProgramFindsAKeyOfTheThirtyTwoBitView) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(Companion, WithoutARegistrationTheUninstallIsReportedComplete) {
+TEST_F(Companion, WithoutARegistrationNothingIsStartedOrSaid) {
     struct Case {
         const char* what;
         bool key;
@@ -143,9 +143,10 @@ TEST_F(Companion, WithoutARegistrationTheUninstallIsReportedComplete) {
         if (c.key) M().registry.CreateKey(std::string("HKLM\\") + kUninstallKey + "\\" + c.code);
         if (c.value) M().registry.SetString(kNative, "UninstallString", c.value);
         EXPECT_FALSE(Run());
-        ASSERT_EQ((std::vector<unsigned>{IDS_DONE}), Messages());
-        EXPECT_EQ(unsigned(MB_ICONINFORMATION), vsim::Ui().messageBoxes[0].flags);
+        // The removal's completion has told the user that the uninstall is complete.
+        EXPECT_TRUE(Messages().empty());
         EXPECT_TRUE(M().system.processesStarted.empty());
+        EXPECT_TRUE(M().system.debugOutput.empty());
     }
 }
 

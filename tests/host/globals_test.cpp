@@ -8,8 +8,7 @@
 namespace {
 
 TEST(Globals, ResetBringsEveryValueBackToZero) {
-    int* values[] = {&g_ModelVariant, &g_nLoadingTickGuard, &g_nStopWaitCount, &g_nStartWaitCount,
-                     &g_nInventoryAttempts};
+    int* values[] = {&g_ModelVariant};
     int n = 1;
     for (int* value : values) *value = n++;
     ResetGlobals();

@@ -46,6 +46,10 @@ protected:
     void Start(const std::string& version) {
         // The program starts them at 0 once.
         ResetGlobals();
+        NewMachine(version);
+    }
+    // Another fresh machine, the process-wide values left as they are.
+    void NewMachine(const std::string& version) {
         dialog_.reset();
         database_ = CUninstallDatabase();
         trace_.clear();
@@ -60,6 +64,7 @@ protected:
     void Script(const std::string& directory) {
         M().files.PutFile(directory + "\\" + flavour::kScriptName, ScriptFixture("example.unv"));
     }
+    std::string DriverDirectory() { return M().system.systemDir + "\\spool\\drivers\\x64"; }
     std::string ProgramDir() {
         std::string dir = M().system.ProgramDir();
         return dir.substr(0, dir.size() - 1);
@@ -158,8 +163,14 @@ const char kWholeRun[] = "1 2 3x9 4 5x4 6 7 8 9 10 11";
 // A run repeated after an empty first inventory. Its one-tick wait (400 ms) is shorter
 // than the spooler's stop (1.5 s), so the start tick waits out the rest of the stop; the
 // next tick is then due at once and runs before the observer (a step of the scripted
-// user, taken only when no timer is due) looks again: states 5 and 6 are seen as one.
-const char kRepeatedRun[] = "1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 6 7 8 9 10 11";
+// user, taken only when no timer is due) looks again. The served start wait does not
+// let the scripts be looked for before the spooler, still starting, answers: state 5
+// lasts until it does.
+const char kRepeatedRun[] = "1 2 3x9 4 5x4 6 7 8 9 1 2 3 4 5x3 6 7 8 9 10 11";
+// A run resumed at 200 ms a tick during the stop wait: the four ticks after the start
+// (800 ms) are shorter than the spooler's start (1 s), so it waits one tick more for
+// the spooler to answer.
+const char kResumedRun[] = "1 2 3x9 4 5x5 6 7 8 9 10 11";
 
 // --- Whole runs ---------------------------------------------------------------------
 
@@ -333,8 +344,8 @@ TEST_F(Loading, StopQuestionDuringTheSpoolerWait) {
         vsim::Ui().AnswerMessageBox(IDS_STOP_QUESTION, c.answer, 1);
         Watch(
             [this, &c] {
-                if (dialog_->State() != c.atState || g_nInventoryAttempts != (c.repeated ? 1 : 0)) return false;
-                return c.repeated || c.atState != LOAD_WAIT_STOPPED || g_nStopWaitCount == 3;
+                if (dialog_->State() != c.atState || dialog_->InventoryAttempts() != (c.repeated ? 1 : 0)) return false;
+                return c.repeated || c.atState != LOAD_WAIT_STOPPED || dialog_->StopWaitCount() == 3;
             },
             [this, &c] {
                 if (c.enter)
@@ -369,7 +380,8 @@ TEST_F(Loading, StopQuestionDuringTheSpoolerWait) {
             }
             continue;
         }
-        EXPECT_EQ(kWholeRun, States());
+        EXPECT_EQ(kResumedRun, States());
+        EXPECT_TRUE(After(LOAD_FIND_SCRIPTS)->spoolerRunning);
         // The rest of the run at 200 ms a tick.
         uint32_t resumed = 0;
         for (const auto& e : TimerEvents())
@@ -412,11 +424,11 @@ TEST_F(Loading, StopQuestionOutsideTheSpoolerWaitLeavesTheSpoolerAlone) {
 TEST_F(Loading, EmptyFirstInventoryRepeatsTheSequenceOnce) {
     Script(ProgramDir());
     // No printer at the first inventory; one by the second, listed once.
-    Watch([this] { return g_nInventoryAttempts == 1; }, [this] { FamilyPrinter("Velmora Laser"); });
+    Watch([this] { return dialog_->InventoryAttempts() == 1; }, [this] { FamilyPrinter("Velmora Laser"); });
     Watch();
     EXPECT_EQ(1, Run());
     EXPECT_EQ(kRepeatedRun, States());
-    EXPECT_EQ(2, g_nInventoryAttempts);
+    EXPECT_EQ(2, dialog_->InventoryAttempts());
     EXPECT_EQ(1u, database_.printers.size());
     EXPECT_TRUE(Messages().empty());
 
@@ -441,6 +453,24 @@ TEST_F(Loading, EmptyFirstInventoryRepeatsTheSequenceOnce) {
     EXPECT_EQ(After(LOAD_PRINTERS)->profiles, trace_.back().profiles);
 }
 
+TEST_F(Loading, EveryLoadingDialogServesItsOwnWaits) {
+    // The waits belong to the dialog object: a second one in the same process, after a
+    // first that has served its waits and repeated its sequence, waits in full again.
+    Script(ProgramDir());
+    EXPECT_EQ(1, Run());
+    EXPECT_EQ(kRepeatedRun, States());
+    EXPECT_EQ(2, dialog_->InventoryAttempts());
+
+    NewMachine("10");
+    Script(ProgramDir());
+    FamilyPrinter("Velmora Laser");
+    EXPECT_EQ(1, Run());
+    EXPECT_EQ(kWholeRun, States());
+    EXPECT_EQ(8, dialog_->StopWaitCount());
+    EXPECT_EQ(3, dialog_->StartWaitCount());
+    EXPECT_EQ(1, dialog_->InventoryAttempts());
+}
+
 TEST_F(Loading, InventoryThatFailsHalfwayIsRebuiltOnTheRepetition) {
     Script(ProgramDir());
     FamilyPrinter("Alpha");
@@ -453,7 +483,7 @@ TEST_F(Loading, InventoryThatFailsHalfwayIsRebuiltOnTheRepetition) {
     M().spooler.printers["M ghost"] = ghost;
 
     std::vector<std::string> first;
-    Watch([this] { return g_nInventoryAttempts == 1; },
+    Watch([this] { return dialog_->InventoryAttempts() == 1; },
           [&] {
               for (const auto& r : database_.printers) first.push_back(r.szPrinterName);
               vsim::RemovePrinter(M(), "M ghost");
@@ -481,26 +511,94 @@ TEST_F(Loading, SpoolerFailuresEndTheSequence) {
     struct Case {
         const char* what;
         void (*breakSpooler)(vsim::Machine&);
+        bool scriptInDriverDirectory;  // else in the program's directory
         unsigned message;
         int lastState;
+        const char* states;
     } cases[] = {
         {"spooler cannot start", [](vsim::Machine& m) { m.services.Find("Spooler")->startType = vsim::kStartDisabled; },
-         IDS_SPOOLER_UNSTABLE, LOAD_WAIT_STARTED},
-        // The inventory reports a spooler that does not answer and ends the dialog itself.
-        {"spooler does not answer", [](vsim::Machine& m) { m.spooler.SetAnswering(false); }, IDS_SPOOLER_NO_ANSWER,
-         LOAD_CLOSE_SIBLINGS},
+         false, IDS_SPOOLER_UNSTABLE, LOAD_WAIT_STARTED, "1 2 3x9 4 5"},
+        // The inventory reports a spooler that does not answer and ends the dialog
+        // itself; the scripts are looked for after the spooler has had its 75 ticks to
+        // answer.
+        {"spooler does not answer", [](vsim::Machine& m) { m.spooler.SetAnswering(false); }, false,
+         IDS_SPOOLER_NO_ANSWER, LOAD_CLOSE_SIBLINGS, "1 2 3x9 4 5x78 6 7 8 9 1"},
+        // The script that the silent spooler's driver directory holds is not reported
+        // missing: the spooler's message is the only one.
+        {"spooler does not answer, script in its driver directory", [](vsim::Machine& m) { m.spooler.SetAnswering(false); },
+         true, IDS_SPOOLER_NO_ANSWER, LOAD_CLOSE_SIBLINGS, "1 2 3x9 4 5x78 6 7 8 9 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Start("10");
-        Script(ProgramDir());
+        Script(c.scriptInDriverDirectory ? DriverDirectory() : ProgramDir());
         FamilyPrinter("Velmora Laser");
         c.breakSpooler(M());
         EXPECT_EQ(0, Run());
         ASSERT_EQ(std::vector<unsigned>{c.message}, Messages());
         EXPECT_EQ(uint32_t(MB_ICONERROR), vsim::Ui().messageBoxes[0].flags);
         EXPECT_EQ(c.lastState, dialog_->State());
+        EXPECT_EQ(c.states, States());
         EXPECT_TRUE(database_.printers.empty());
+    }
+}
+
+TEST_F(Loading, RepetitionLooksForTheScriptsOnceTheSpoolerAnswers) {
+    // Nothing at the first inventory; by then the driver's installer has left its
+    // script in the driver directory, which only a spooler that answers reports.
+    Watch([this] { return dialog_->InventoryAttempts() == 1; },
+          [this] {
+              Script(DriverDirectory());
+              FamilyPrinter("Velmora Laser");
+          });
+    Watch();
+    EXPECT_EQ(1, Run());
+    EXPECT_EQ(kRepeatedRun, States());
+    // Only the first search found nothing.
+    EXPECT_EQ(std::vector<unsigned>{IDS_NO_SCRIPTS}, Messages());
+    const Snapshot* again = After(LOAD_CLOSE_SIBLINGS, 1);
+    ASSERT_NE(nullptr, again);
+    const Snapshot* searched = After(LOAD_READ_SCRIPTS, size_t(again - trace_.data()));
+    ASSERT_NE(nullptr, searched);
+    EXPECT_TRUE(searched->spoolerRunning);
+    EXPECT_EQ(1u, searched->scripts);
+    EXPECT_FALSE(database_.profiles.empty());
+    EXPECT_EQ(1u, database_.printers.size());
+}
+
+TEST_F(Loading, StartRefusedByABusyServiceManagerIsAskedForAgain) {
+    // A fresh system (or Wine prefix) whose first services are still starting refuses
+    // the spooler's start for a while.
+    struct Case {
+        const char* what;
+        uint32_t refusals, error;
+        INT_PTR result;
+        std::vector<unsigned> messages;
+    } const cases[] = {
+        {"locked three times", 3, ERROR_SERVICE_DATABASE_LOCKED, 1, {}},
+        {"timed out once", 1, ERROR_SERVICE_REQUEST_TIMEOUT, 1, {}},
+        // Still refused when the start's time is up: the spooler is unstable.
+        {"locked for good", 100000, ERROR_SERVICE_DATABASE_LOCKED, 0, {IDS_SPOOLER_UNSTABLE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start("10");
+        Script(ProgramDir());
+        FamilyPrinter("Velmora Laser");
+        M().registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", 3000);
+        vsim::Service& spooler = *M().services.Find("Spooler");
+        spooler.refusedStarts = c.refusals;
+        spooler.refusalError = c.error;
+        EXPECT_EQ(c.result, Run());
+        EXPECT_EQ(c.messages, Messages());
+        if (c.result == 1) {
+            EXPECT_EQ(0u, spooler.refusedStarts);
+            EXPECT_TRUE(After(LOAD_FIND_SCRIPTS)->spoolerRunning);
+            EXPECT_EQ(1u, database_.printers.size());
+        } else {
+            EXPECT_EQ(LOAD_WAIT_STARTED, dialog_->State());
+            EXPECT_FALSE(M().services.IsRunning("Spooler"));
+        }
     }
 }
 

@@ -253,13 +253,15 @@ TEST_F(Wizard, AFilterWithoutNopickOffersTheSelection) {
 TEST_F(Wizard, CompanionScannerUninstallFollowsTheRemovalWhenRegistered) {
     struct Case {
         const char* what;
-        bool registered;
+        bool key, registered;
         std::vector<unsigned> messages;
         size_t started;
     } const cases[] = {
         // No registration: both flags go right after loading; only the end message.
-        {"not registered", false, {IDS_DONE}, 0},
-        {"registered", true, {IDS_DONE}, 1},
+        {"not registered", false, false, {IDS_DONE}, 0},
+        // The key is there but names no command: the end message still comes once.
+        {"key without a command", true, false, {IDS_DONE}, 0},
+        {"registered", true, true, {IDS_DONE}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +269,7 @@ TEST_F(Wizard, CompanionScannerUninstallFollowsTheRemovalWhenRegistered) {
         Family("Office");
         ScannerScript(false);
         M().files.PutFile("C:\\Program Files\\Vel Scan\\uninst.exe", "MZ");
+        if (c.key) M().registry.CreateKey(std::string("HKLM\\") + kUninstallKeyPath + kScanCode);
         if (c.registered) ScannerRegistration("C:\\Program Files\\Vel Scan\\uninst.exe /remove");
         ScriptNopick();
         EXPECT_EQ(1, Run());
@@ -311,6 +314,46 @@ TEST_F(Wizard, RestartQuestionOnWindows98WithAndWithoutCompanions) {
         EXPECT_EQ(c.messages, Messages());
         EXPECT_EQ(std::string(c.what) == "scanner starts" ? 1u : 0u, Started().size());
         EXPECT_TRUE(M().system.restartRequests.empty());
+    }
+}
+
+// The main window's restart question after a scanner uninstall that did not start,
+// answered Yes: a restart that cannot be made sends the user to restart by hand, as the
+// removal's own question does.
+TEST_F(Wizard, RestartAskedByTheMainWindowAndRefused) {
+    struct Case {
+        const char* what;
+        DWORD minorVersion;   // of the 9x record; 50 is a version without its own restart
+        const char* command;  // registered command of the scanner, nullptr: a key without one
+        std::vector<unsigned> messages;
+        size_t restarts;
+    } const cases[] = {
+        {"Windows 98 restarts", 10, "C:\\Gone\\uninst.exe", {IDS_DONE, IDS_SCANNER_BY_HAND, IDS_RESTART_QUESTION}, 1},
+        // It restarts through the shutdown privilege, which 9x has no token for.
+        {"unknown 9x version", 50, "C:\\Gone\\uninst.exe",
+         {IDS_DONE, IDS_SCANNER_BY_HAND, IDS_RESTART_QUESTION, IDS_RESTART_BY_HAND}, 0},
+        {"unknown 9x version, key without a command", 50, nullptr,
+         {IDS_DONE, IDS_RESTART_QUESTION, IDS_RESTART_BY_HAND}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start("98");
+        M().system.version.dwMinorVersion = c.minorVersion;
+        vsim::Ui().AnswerMessageBox(IDS_RESTART_QUESTION, IDYES);
+        Family("Office");
+        ScannerScript(false);
+        M().registry.CreateKey(std::string("HKLM\\") + kUninstallKeyPath + kScanCode);
+        if (c.command) ScannerRegistration(c.command);
+        EXPECT_EQ(1, Run("/MFG:VELMORA /NOPICK"));
+        EXPECT_EQ(c.messages, Messages());
+        EXPECT_EQ(c.restarts, M().system.restartRequests.size());
+        const auto& last = vsim::Ui().messageBoxes.back();
+        if (last.textId == IDS_RESTART_BY_HAND) {
+            EXPECT_EQ(unsigned(MB_SETFOREGROUND), last.flags);
+            char caption[64] = "";
+            LoadStringA(GetModuleHandleA(nullptr), IDS_CAPTION, caption, sizeof caption);
+            EXPECT_EQ(caption, last.caption);
+        }
     }
 }
 

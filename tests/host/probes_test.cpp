@@ -164,6 +164,48 @@ TEST_F(ProbesTest, StartSpoolerWaitsForTheStopAndJudgesAlreadyRunning) {
     }
 }
 
+// A manager still starting the system's services refuses the start for a while; the
+// start asks again until it is taken, within 30 s of its first wait (a refusal as timed
+// out comes only after the manager's own pipe timeout).
+TEST_F(ProbesTest, StartSpoolerAsksAgainWhileTheManagerRefuses) {
+    struct Case {
+        const char* name;
+        uint32_t stopTimeMs;  // of a stop requested just before; 0: the spooler is stopped
+        uint32_t refusals, error, pipeTimeoutMs;
+        bool started;
+        uint32_t finalState;
+        uint64_t minWaitMs, maxWaitMs;
+    } const cases[] = {
+        {"locked three times", 0, 3, 1055, 30000, true, vsim::kServiceStartPending, 0, 1000},
+        {"locked after the stop", 1500, 2, 1055, 30000, true, vsim::kServiceStartPending, 1500, 2500},
+        {"timed out twice after 3 s", 0, 2, 1053, 3000, true, vsim::kServiceStartPending, 6000, 7000},
+        {"timed out once after the documented 30 s", 0, 1, 1053, 30000, true, vsim::kServiceStartPending, 30000,
+         31000},
+        {"timed out again 30 s later", 0, 2, 1053, 30000, false, vsim::kServiceStopped, 60000, 61000},
+        {"locked for longer than 30 s", 0, 100000, 1055, 30000, false, vsim::kServiceStopped, 30000, 31000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json spooler = {{"stopTimeMs", c.stopTimeMs}, {"startTimeMs", 1000}, {"refusedStarts", c.refusals},
+                                  {"refusalError", c.error}};
+        if (!c.stopTimeMs) spooler["state"] = "stopped";
+        vsim::Install(vsim::Machine::FromJson({{"services", {{"Spooler", spooler}}}}));
+        m().registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", c.pipeTimeoutMs);
+        if (c.stopTimeMs) {
+            ASSERT_TRUE(StopSpooler());
+        }
+        uint64_t before = m().system.tickCount;
+        EXPECT_EQ(c.started, StartSpooler());
+        uint64_t took = m().system.tickCount - before;
+        EXPECT_GE(took, c.minWaitMs);
+        EXPECT_LE(took, c.maxWaitMs);
+        EXPECT_EQ(c.finalState, m().services.StateOf(*m().services.Find("Spooler")));
+        if (c.started) {
+            EXPECT_EQ(0u, m().services.Find("Spooler")->refusedStarts);
+        }
+    }
+}
+
 TEST_F(ProbesTest, SpoolerControlFailsWithoutRights) {
     m().system.token = vsim::TokenPreset("filtered-admin");
     EXPECT_FALSE(StopSpooler());

@@ -3,6 +3,7 @@
 // the 9x platform and the JSON form.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,69 @@ TEST_F(SimServices, StartAndStopErrors) {
         EXPECT_EQ(c.error, GetLastError()) << c.service;
     }
     EXPECT_EQ(DWORD(vsim::kServiceRunning), State("Spooler"));
+}
+
+// A manager still busy with the services of the system start refuses start requests
+// for a while: as locked at once, or as timed out after its pipe timeout. The service
+// stays stopped, and the request after the last refusal starts it.
+TEST_F(SimServices, AManagerStillStartingRefusesStartsForAWhile) {
+    const DWORD kPipeKeyUnset = 0;
+    struct Case {
+        const char* what;
+        DWORD error;
+        DWORD pipeTimeoutMs;  // the registry value, kPipeKeyUnset: none
+        uint64_t refusalTakesMs;
+    } const cases[] = {
+        {"locked", ERROR_SERVICE_DATABASE_LOCKED, kPipeKeyUnset, 0},
+        {"timed out, documented default", ERROR_SERVICE_REQUEST_TIMEOUT, kPipeKeyUnset, 30000},
+        {"timed out, shorter pipe timeout", ERROR_SERVICE_REQUEST_TIMEOUT, 4000, 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vsim::Install(vsim::FreshMachine("10"));
+        if (c.pipeTimeoutMs != kPipeKeyUnset)
+            M().registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", c.pipeTimeoutMs);
+        vsim::Service& spooler = *M().services.Find("Spooler");
+        spooler.refusedStarts = 2;
+        spooler.refusalError = c.error;
+        SC_HANDLE h = Service("Spooler");
+        // A running service is refused as running: that uses up no refusal.
+        SetLastError(0);
+        EXPECT_FALSE(StartServiceA(h, 0, nullptr));
+        EXPECT_EQ(DWORD(ERROR_SERVICE_ALREADY_RUNNING), GetLastError());
+        M().services.SetState("Spooler", vsim::kServiceStopped);
+        for (int i = 0; i < 2; ++i) {
+            uint64_t before = M().system.tickCount;
+            SetLastError(0);
+            EXPECT_FALSE(StartServiceA(h, 0, nullptr)) << i;
+            EXPECT_EQ(c.error, GetLastError()) << i;
+            EXPECT_EQ(c.refusalTakesMs, M().system.tickCount - before) << i;
+            EXPECT_EQ(DWORD(SERVICE_STOPPED), Queried(h)) << i;
+        }
+        EXPECT_TRUE(StartServiceA(h, 0, nullptr)) << GetLastError();
+        EXPECT_EQ(DWORD(SERVICE_START_PENDING), Queried(h));
+    }
+}
+
+TEST_F(SimServices, MachineFilesDescribeRefusedStarts) {
+    auto m = vsim::Machine::FromJson(nlohmann::json::parse(
+        R"({"services": {"Spooler": {"state": "stopped", "refusedStarts": 3, "refusalError": 1053}}})"));
+    const vsim::Service& spooler = *m->services.Find("Spooler");
+    EXPECT_EQ(3u, spooler.refusedStarts);
+    EXPECT_EQ(1053u, spooler.refusalError);
+    nlohmann::json saved = m->ToJson()["services"];
+    EXPECT_EQ(3, saved["Spooler"]["refusedStarts"]);
+    EXPECT_EQ(1053, saved["Spooler"]["refusalError"]);
+    // A service that refuses nothing says nothing about it.
+    EXPECT_FALSE(saved["Fax"].contains("refusedStarts"));
+    EXPECT_EQ(1055u, vsim::Machine::FromJson(nlohmann::json::parse(
+                                                 R"({"services": {"Spooler": {"refusedStarts": 1}}})"))
+                         ->services.Find("Spooler")
+                         ->refusalError);
+    // Only the two refusals of a busy manager are described.
+    EXPECT_THROW(vsim::Machine::FromJson(nlohmann::json::parse(
+                     R"({"services": {"Spooler": {"refusedStarts": 1, "refusalError": 5}}})")),
+                 std::runtime_error);
 }
 
 TEST_F(SimServices, StartingAServiceStartsWhatItNeeds) {

@@ -1,6 +1,8 @@
 // The entry point's two modes on the simulated machine.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/startup.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/ui_state.h"
@@ -63,6 +65,32 @@ TEST_F(StartupTest, RestartModeWaitsForTheStopWithATimeLimit) {
             EXPECT_EQ(vsim::Ui().messageBoxes[0].text, "Error starting Spooler Service.");
         }
         EXPECT_FALSE(m().registry.HasValue(kRunOnce, "Quillon LarkSE"));
+    }
+}
+
+// A start that a busy service manager refuses for the time being is asked for again.
+TEST_F(StartupTest, RestartModeAsksAgainWhileTheManagerRefusesTheStart) {
+    struct Case {
+        uint32_t refusals, error;
+        bool shownError;
+        uint32_t finalState;
+    } const cases[] = {
+        {3, 1055, false, vsim::kServiceStartPending},
+        {1, 1053, false, vsim::kServiceStartPending},
+        // Still refused when the 30 s are up.
+        {100000, 1055, true, vsim::kServiceStopped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.refusals) + " x " + std::to_string(c.error));
+        Use(vsim::Machine::FromJson(
+            {{"services", {{"Spooler", {{"refusedStarts", c.refusals}, {"refusalError", c.error}}}}}}));
+        m().registry.SetDword("HKLM\\SYSTEM\\CurrentControlSet\\Control", "ServicesPipeTimeout", 5000);
+        EXPECT_EQ(RunProgram(nullptr, "RestartSpooler"), 0);
+        EXPECT_EQ(c.finalState, m().services.StateOf(*m().services.Find("Spooler")));
+        ASSERT_EQ(vsim::Ui().messageBoxes.size(), c.shownError ? 1u : 0u);
+        if (c.shownError) {
+            EXPECT_EQ(vsim::Ui().messageBoxes[0].text, "Error starting Spooler Service.");
+        }
     }
 }
 

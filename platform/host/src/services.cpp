@@ -13,6 +13,10 @@
 // - Access rights beyond connecting, enumerating and querying need an enabled
 //   Administrators group in the token (a non-elevated administrator's filtered token
 //   holds it for deny only).
+// - A service described with refused starts (vsim::Service::refusedStarts) has that
+//   many start requests refused, as a manager that is still starting the services of
+//   the system start refuses them: ERROR_SERVICE_DATABASE_LOCKED at once, or
+//   ERROR_SERVICE_REQUEST_TIMEOUT once the pipe timeout has passed on the clock.
 // - The binary of a service is not looked at.
 // - Windows 9x and Win32s have no service control manager: OpenSCManagerA fails with
 //   ERROR_CALL_NOT_IMPLEMENTED.
@@ -297,6 +301,12 @@ BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCSTR* lp
     if (s->markedForDelete) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
     if (s->state != vsim::kServiceStopped) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
     if (s->startType == vsim::kStartDisabled) return Fail(ERROR_SERVICE_DISABLED);
+    if (s->refusedStarts > 0) {
+        --s->refusedStarts;
+        // The manager waited that long for the service's process before it gave up.
+        if (s->refusalError == ERROR_SERVICE_REQUEST_TIMEOUT) m.system.tickCount += vsim::ServicePipeTimeoutMs(m);
+        return Fail(s->refusalError);
+    }
     uint64_t readyAt = 0;
     DWORD error = StartWithDependencies(m, sh->name, 0, &readyAt);
     if (error != ERROR_SUCCESS) return Fail(error);
