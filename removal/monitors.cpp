@@ -6,6 +6,7 @@
 
 #include "core/handles.h"
 #include "core/text.h"
+#include "core/windows_parts.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ void KeepMonitorLibrary(RemovalContext& context, const char* keyPath) {
 
 void RemoveMonitors(RemovalContext& context, const char* server, const char* environment) {
     for (const std::string& item : context.Plan().Monitors) {
+        // The port monitors Windows ships serve every printer of the machine.
+        if (IsWindowsPortMonitor(item.c_str())) {
+            context.Outcome().Kept(ItemKind::Monitor, item, KeptReason::PartOfWindows);
+            continue;
+        }
         std::string serverCopy, environmentCopy, nameCopy;
         SetLastError(ERROR_SUCCESS);
         BOOL deleted = DeleteMonitorA(Writable(serverCopy, server), Writable(environmentCopy, environment),

@@ -6,6 +6,7 @@
 
 #include "core/handles.h"
 #include "core/text.h"
+#include "core/windows_parts.h"
 
 namespace {
 
@@ -174,6 +175,12 @@ void RemovePrintProcessors(RemovalContext& context, const char* server, const ch
     if (!ListProcessors(server, environment, installed)) return;
     for (const std::string& name : installed) {
         if (!context.Plan().PrintProcessors.Contains(name.c_str())) continue;
+        // Windows' own processor, the one printers are switched to: it stays, and no
+        // printer is switched away from it.
+        if (IsWindowsPrintProcessor(name.c_str())) {
+            context.Outcome().Kept(ItemKind::PrintProcessor, name, KeptReason::PartOfWindows);
+            continue;
+        }
         // A printer that stays on the processor keeps it.
         if (!RetargetPrinters(server, environment, name.c_str(), &context.Outcome())) {
             KeepProcessorLibrary(context, name.c_str());

@@ -127,3 +127,27 @@ TEST_F(MonitorStep, ItemsThatDoNotNameOneMonitorKeyDeleteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The port monitors Windows ships stay whatever the script says, and the family's goes.
+TEST_F(MonitorStep, WindowsOwnMonitorsStay) {
+    for (const char* version : {"98", "NT4", "10"}) {
+        SCOPED_TRACE(version);
+        UseVersion(version);
+        vsim::AddMonitor(M(), kMonitor, "vmon.dll", {"VPORT1:"});
+        vsim::AddMonitor(M(), "Local Port", "localspl.dll", {});
+        vsim::AddMonitor(M(), "Standard TCP/IP Port", "tcpmon.dll", {});
+        for (const char* m : {"Local Port", "Standard TCP/IP Port", kMonitor}) Plan().Monitors.PushBack(m);
+        RunStep();
+        EXPECT_EQ(1u, M().spooler.monitors.count("Local Port"));
+        EXPECT_EQ(1u, M().spooler.monitors.count("Standard TCP/IP Port"));
+        EXPECT_EQ(0u, M().spooler.monitors.count(kMonitor));
+        const OutcomeEntry* local = context_->Outcome().Find(ItemKind::Monitor, "Local Port");
+        ASSERT_NE(nullptr, local);
+        EXPECT_EQ(KeptReason::PartOfWindows, local->reason);
+        EXPECT_EQ(ItemFate::Removed, context_->Outcome().Find(ItemKind::Monitor, kMonitor)->fate);
+    }
+}
+
+}  // namespace

@@ -172,3 +172,30 @@ TEST_F(ProcessorStep, LocalDefaultLeavesThe32BitProcessorAndItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// "winprint", the processor printers are switched to, stays whatever the script says,
+// and no printer is switched away from it.
+TEST_F(ProcessorStep, WindowsOwnProcessorStays) {
+    for (const char* version : {"98", "NT4", "10"}) {
+        SCOPED_TRACE(version);
+        UseVersion(version);
+        Install();
+        vsim::AddPrintProcessor(M(), Native(), "winprint", "winprint.dll", {"RAW"});
+        vsim::Printer& other = fixtures::AddTestPrinter(M(), "Front Desk", "Other Driver", "foreign");
+        other.printProcessor = "winprint";
+        Plan().PrintProcessors.PushBack("winprint");
+        RunStep();
+        vsim::PrintEnvironment* e = M().spooler.FindEnvironment(Native());
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(1u, e->printProcessors.count("winprint"));
+        EXPECT_EQ("winprint", ProcessorOf("Front Desk"));
+        EXPECT_FALSE(Installed(Native()));
+        const OutcomeEntry* entry = context_->Outcome().Find(ItemKind::PrintProcessor, "winprint");
+        ASSERT_NE(nullptr, entry);
+        EXPECT_EQ(KeptReason::PartOfWindows, entry->reason);
+    }
+}
+
+}  // namespace
