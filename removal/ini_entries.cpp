@@ -31,6 +31,16 @@ bool MatchesAt(const std::string& content, size_t pos, size_t limit, const char*
     return true;
 }
 
+// Whether text begins the entry at pos as a whole: the line goes on after it with "=",
+// ",", a blank, a tab or its end. "Office Laser 5" names no "Office Laser 50" line.
+bool MatchesEntryAt(const std::string& content, size_t pos, size_t limit, const char* text) {
+    if (!MatchesAt(content, pos, limit, text)) return false;
+    const size_t length = std::strlen(text);
+    if (length > 0 && std::strchr("=, \t", text[length - 1])) return true;
+    const size_t after = pos + length;
+    return after >= limit || content[after] == '=' || content[after] == ',' || IsBlank(content[after]);
+}
+
 // The line that FindIniText means: [*begin, *end) is the whole line with its line end.
 bool FindLine(const std::string& content, const char* section, const char* text, size_t* begin, size_t* end) {
     if (IsEmptyText(section) || IsEmptyText(text)) return false;
@@ -48,7 +58,7 @@ bool FindLine(const std::string& content, const char* section, const char* text,
         if (first < lineEnd && content[first] == '[') {
             inSection = MatchesAt(content, first, lineEnd, header.c_str());
         } else if (inSection && first < lineEnd && content[first] != ';' &&
-                   MatchesAt(content, first, lineEnd, text)) {
+                   MatchesEntryAt(content, first, lineEnd, text)) {
             *begin = lineStart;
             *end = next;
             return true;
@@ -142,7 +152,7 @@ bool DeleteProfileEntry(const char* section, const char* text) {
         size_t first = 0;
         while (first < line.size() && IsBlank(line[first])) ++first;
         if (first < line.size() && line[first] == ';') continue;
-        if (MatchesAt(line, first, line.size(), text))
+        if (MatchesEntryAt(line, first, line.size(), text))
             return WriteProfileStringA(section, key.c_str(), nullptr) != FALSE;
     }
     return false;

@@ -58,6 +58,13 @@ const LineCase kLineCases[] = {
      "A Section Name Of Thirty Two Chars", "An entry whose text is longer than sixty-three characters, all of it",
      "[A Section Name Of Thirty Two Chars]\r\n"},
     {"EmptyText", "[Devices]\r\nA=1\r\n", "Devices", "", "[Devices]\r\nA=1\r\n"},
+    // The text names an entry whole: a longer name is another printer's.
+    {"ALongerNameIsAnotherEntry", "[Devices]\r\nOffice Laser 50=winspool,Ne01:\r\nOffice Laser 5=winspool,Ne00:\r\n",
+     "Devices", "Office Laser 5", "[Devices]\r\nOffice Laser 50=winspool,Ne01:\r\n"},
+    {"OnlyALongerName", "[Devices]\r\nOffice Laser 50=winspool\r\n", "Devices", "Office Laser 5",
+     "[Devices]\r\nOffice Laser 50=winspool\r\n"},
+    {"EndsAtAComma", "[Ports]\r\nVLM1:,9600\r\n", "Ports", "VLM1:", "[Ports]\r\n"},
+    {"EndsAtTheLineEnd", "[Programs]\r\nvtool\r\nvtools\r\n", "Programs", "vtool", "[Programs]\r\nvtools\r\n"},
     {"EmptySection", "[]\r\nA=1\r\n", "", "A", "[]\r\nA=1\r\n"},
 };
 
@@ -176,15 +183,16 @@ TEST_F(IniStep, OnNtTheWinIniSectionsInTheRegistryLoseTheEntry) {
         Use(version);
         const std::string key = "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\";
         Reg().SetString(key + "Devices", "Other VLaser", "winspool,Ne01:");
+        Reg().SetString(key + "Devices", "VLaser 50", "winspool,Ne02:");
         Reg().SetString(key + "Devices", "VLaser 5", "winspool,Ne00:");
         Reg().SetString(key + "PrinterPorts", "VLaser 5", "winspool,Ne00:,15,45");
         Reg().SetString(key + "Windows", "Load", "vtool");
         const std::string file = "[Devices]\r\nVLaser 5=winspool,LPT1:\r\n[Extensions]\r\nvel=vel.exe ^.vel\r\n";
         const std::string winIni = vsim::FsWindowsDirectory(vsim::Current()) + "\\win.ini";
         Files().PutFile(winIni, file);
-        Run({"win.ini,devices,VLaser", "WIN.INI,PrinterPorts,vlaser 5=", "win.ini,windows,Load=vtoolx",
+        Run({"win.ini,devices,VLaser 5", "WIN.INI,PrinterPorts,vlaser 5=", "win.ini,windows,Load=vtoolx",
              "win.ini,Extensions,vel="});
-        EXPECT_EQ(std::vector<std::string>{"Other VLaser"}, Reg().ValueNames(key + "Devices"));
+        EXPECT_EQ((std::vector<std::string>{"Other VLaser", "VLaser 50"}), Reg().ValueNames(key + "Devices"));
         EXPECT_EQ(std::vector<std::string>{}, Reg().ValueNames(key + "PrinterPorts"));
         EXPECT_EQ("vtool", Reg().GetString(key + "Windows", "Load"));
         // The other sections are in the file; its stale copy of a mapped one is not read.
