@@ -2,7 +2,7 @@
 // INI file in the Windows directory.
 #pragma once
 
-struct RemovalContext;
+class RemovalContext;
 
 // For each item file,section,entry (fields as written; a fourth and later ones are
 // ignored) removes the first line of that section that begins with entry (followed by

@@ -4,7 +4,7 @@
 
 #include "platform/win.h"
 
-struct RemovalContext;
+class RemovalContext;
 
 // Deletes the fixed program-groups key, then every item of the plan's RegistryKeys in
 // reverse sorted order, so that a key's subkeys go before the key itself. Leaves the

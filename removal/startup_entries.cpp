@@ -2,6 +2,7 @@
 // "load=" line, a list of program names separated by blanks.
 #include "removal/startup_entries.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -50,7 +51,36 @@ bool RemoveLoadWord(const char* command) {
     return written != FALSE;
 }
 
+// The file name of a program path ("C:\X\larkstat.exe" -> "larkstat.exe").
+std::string ProgramFileName(const char* program) {
+    std::string name = program ? program : "";
+    size_t cut = name.find_last_of("\\/:");
+    if (cut != std::string::npos) name.erase(0, cut + 1);
+    return name;
+}
+
+bool EndsPathPart(char c) { return c == '\0' || c == '"' || c == ' ' || c == '\t'; }
+bool BeginsPathPart(char c) { return c == '"' || c == '\\' || c == '/' || c == ' ' || c == '\t' || c == ':'; }
+
 }  // namespace
+
+bool CommandNamesProgram(const char* command, const char* program) {
+    const std::string file = FoldCase(ProgramFileName(program).c_str());
+    if (file.empty() || !command) return false;
+    const std::string text = FoldCase(command);
+    // A name given without extension ("VTOOL") names the program with any ("vtool.exe").
+    const bool anyExtension = file.find('.') == std::string::npos;
+    for (size_t at = text.find(file); at != std::string::npos; at = text.find(file, at + 1)) {
+        if (at != 0 && !BeginsPathPart(text[at - 1])) continue;
+        size_t end = at + file.size();
+        if (anyExtension && end < text.size() && text[end] == '.') {
+            ++end;
+            while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+        }
+        if (EndsPathPart(end < text.size() ? text[end] : '\0')) return true;
+    }
+    return false;
+}
 
 bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* command) {
     if (ctx.Os().IsWin32s()) {
@@ -65,6 +95,23 @@ bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* 
     if (IsEmptyText(runKey)) return false;
     CRegKey key;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, runKey, key.Receive()) != ERROR_SUCCESS || !key) return false;
+    // A value of that name that starts another program is that program's.
+    char data[1024] = "";
+    DWORD type = 0, size = sizeof data - 1;
+    LONG read = RegQueryValueExA(key.Get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    if (read == ERROR_FILE_NOT_FOUND) return false;
+    if (read == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        data[size < sizeof data ? size : sizeof data - 1] = '\0';
+        if (!CommandNamesProgram(data, command)) {
+            ctx.Outcome().Kept(ItemKind::StartupEntry, valueName, KeptReason::HoldsOthers, ERROR_SUCCESS, data);
+            return false;
+        }
+    } else {
+        // Not a command line, too long to read or not readable: nothing says it is the
+        // family's.
+        ctx.Outcome().Kept(ItemKind::StartupEntry, valueName, KeptReason::HoldsOthers);
+        return false;
+    }
     LONG result = RegDeleteValueA(key.Get(), valueName);
     if (result == ERROR_SUCCESS)
         ctx.Outcome().Removed(ItemKind::StartupEntry, valueName);

@@ -2,7 +2,7 @@
 // longer started at log-on.
 #pragma once
 
-struct RemovalContext;
+class RemovalContext;
 
 // For each item Display,File Name (both required; enclosing double quotes removed)
 // removes the start-up entry with RemoveStartupEntry.
@@ -10,6 +10,13 @@ void RemoveLoadRunEntries(RemovalContext& ctx);
 
 // On Win32s removes the word command from the "Load" entry of WIN.INI's "windows"
 // section (the entry is written back in lower case); elsewhere deletes the value
-// valueName of the Run key (text 51) under HKEY_LOCAL_MACHINE, whatever its data.
-// True when something was changed.
+// valueName of the Run key (text 51) under HKEY_LOCAL_MACHINE when its data starts the
+// program command (CommandNamesProgram); a value of that name that starts another
+// program stays, recorded as another's. True when something was changed.
 bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* command);
+
+// Whether a command line names the program file: its file name (the directory of
+// program aside) stands in command as a whole path part, before its end, a quote or a
+// blank (arguments); a program given without extension may have any. "C:\X\larkstat.exe
+// /s" names "larkstat.exe" and "LARKSTAT"; "cstatus.exe" names neither.
+bool CommandNamesProgram(const char* command, const char* program);

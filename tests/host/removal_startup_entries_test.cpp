@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         fixtures::UseMachine(GetParam());
         setup_ = std::make_unique<fixtures::RemovalSetup>();
-        Reg().SetString(kRunKey, "Tool Starter", "C:\\Program Files\\Velmora\\whatever.exe /min");
+        Reg().SetString(kRunKey, "Tool Starter", "\"C:\\Program Files\\Velmora\\vtool.exe\" /min");
         Reg().SetString(kRunKey, "Other", "other.exe");
         Reg().SetString(kRunKey, "", "default");
     }
@@ -34,9 +34,43 @@ protected:
     std::unique_ptr<fixtures::RemovalSetup> setup_;
 };
 
-TEST_P(RunValues, TheValueOfThatNameGoesWhateverItsData) {
+TEST_P(RunValues, TheValueGoesWhenItStartsTheItemsProgram) {
     Run({"Tool Starter,VTOOL"});
     EXPECT_EQ((std::vector<std::string>{"Other", ""}), Reg().ValueNames(kRunKey));
+    ASSERT_NE(nullptr, setup_->ctx.Outcome().Find(ItemKind::StartupEntry, "Tool Starter"));
+}
+
+// A value of that name that starts another program is that program's: it stays, and the
+// record says it was another's.
+TEST_P(RunValues, AnotherProgramsValueOfThatNameStays) {
+    Reg().SetString(kRunKey, "Status Monitor", "C:\\Program Files\\Contoso\\cstatus.exe");
+    Run({"\"Status Monitor\",\"larkstat.exe\""});
+    EXPECT_EQ("C:\\Program Files\\Contoso\\cstatus.exe", Reg().GetString(kRunKey, "Status Monitor"));
+    const OutcomeEntry* e = setup_->ctx.Outcome().Find(ItemKind::StartupEntry, "Status Monitor");
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(KeptReason::HoldsOthers, e->reason);
+    EXPECT_TRUE(setup_->ctx.Outcome().Complete());
+}
+
+TEST(StartupCommands, ACommandNamesItsProgramFileWhole) {
+    const struct {
+        const char* command;
+        const char* program;
+        bool names;
+    } cases[] = {
+        {"larkstat.exe", "larkstat.exe", true},
+        {"C:\\Program Files\\VELMORA\\LARKSTAT.EXE /s", "larkstat.exe", true},
+        {"\"C:\\Program Files\\VELMORA\\larkstat.exe\" /s", "C:\\Other\\larkstat.exe", true},
+        {"C:\\X\\larkstat.exe", "LARKSTAT", true},
+        {"rundll32.exe C:\\X\\larkstat.dll,Start", "larkstat", false},
+        {"C:\\X\\cstatus.exe", "larkstat.exe", false},
+        {"C:\\X\\mylarkstat.exe", "larkstat.exe", false},
+        {"C:\\X\\larkstat.exe.old", "larkstat.exe", false},
+        {"C:\\larkstat.exe\\other.exe", "larkstat.exe", false},
+        {"", "larkstat.exe", false},
+        {"larkstat.exe", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.names, CommandNamesProgram(c.command, c.program)) << c.command << " / " << c.program;
 }
 
 TEST_P(RunValues, QuotesAroundBothFieldsAreRemoved) {
@@ -70,7 +104,7 @@ TEST_P(RunValues, WithoutTheRunKeysPathNothingIsDeleted) {
 
 TEST_P(RunValues, TheRunKeysPathComesFromTheTextLookup) {
     vsim::Ui().stringOverrides[IDS_RUN_KEY] = "SOFTWARE\\Velmora\\Run";
-    Reg().SetString("HKLM\\SOFTWARE\\Velmora\\Run", "Tool Starter", "x");
+    Reg().SetString("HKLM\\SOFTWARE\\Velmora\\Run", "Tool Starter", "vtool.exe");
     EXPECT_TRUE(RemoveStartupEntry(setup_->ctx, "Tool Starter", "VTOOL"));
     EXPECT_FALSE(Reg().HasValue("HKLM\\SOFTWARE\\Velmora\\Run", "Tool Starter"));
     EXPECT_TRUE(Reg().HasValue(kRunKey, "Tool Starter"));
