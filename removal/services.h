@@ -8,11 +8,14 @@
 // milliseconds of the system clock.
 constexpr DWORD kServiceStopLimitMs = 30000;
 
-// Deletes the plan's services on the NT platform. A running service is asked to stop
-// first and waited for (at most kServiceStopLimitMs), so that it does not keep running
-// with its files loaded until a restart. A deletion that was accepted, or refused
-// because the service is already marked for deletion, asks for a restart in the outcome; a service
-// that does not open is passed over.
+// Deletes the plan's services on the NT platform. Windows' own stay (the spooler and the
+// others of the table by name, and any service sharing a host process), and so does a
+// service that another installed service needs, unless the plan takes that one too;
+// each is recorded with its reason. A running service is asked to stop first and
+// waited for (at most kServiceStopLimitMs), so that it does not keep running with its
+// files loaded until a restart. A deletion that was accepted, or refused because the
+// service is already marked for deletion, asks for a restart in the outcome; a service
+// that does not exist is passed over.
 void RemoveServices(RemovalContext& context);
 
 // Asks an open service to stop unless it is stopped, and waits (polling its status)

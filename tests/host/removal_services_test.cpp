@@ -102,17 +102,54 @@ TEST_F(ServiceStep, MarkedServiceSetsTheFlagAndMissingOneDoesNot) {
     EXPECT_FALSE(context_->Outcome().RestartNeeded());
 }
 
-// A service that others running need is not stopped (their stop is not this
-// program's business); it is marked for deletion and goes at the next restart.
-TEST_F(ServiceStep, ServiceWithRunningDependentsIsOnlyMarked) {
+// A service that another installed service needs, running or not, stays as it is: the
+// other one would no longer start. One that only the plan's own services need goes
+// with them.
+TEST_F(ServiceStep, AServiceAnotherInstalledServiceNeedsStays) {
+    for (uint32_t otherState : {vsim::kServiceRunning, vsim::kServiceStopped}) {
+        SCOPED_TRACE(otherState);
+        UseVersion("10");
+        AddService(vsim::kServiceRunning);
+        M().services.Add("ForeignService", otherState, vsim::kStartDemand, {kService});
+        RemoveServices(*context_);
+        ASSERT_NE(nullptr, Find());
+        EXPECT_FALSE(Find()->markedForDelete);
+        EXPECT_TRUE(M().services.IsRunning(kService));
+        const OutcomeEntry* e = context_->Outcome().Find(ItemKind::Service, kService);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(KeptReason::InUse, e->reason);
+        EXPECT_EQ("ForeignService", e->detail);
+    }
+    UseVersion("10");
     AddService(vsim::kServiceRunning);
-    M().services.Add("ForeignService", vsim::kServiceRunning, vsim::kStartDemand, {kService});
+    M().services.Add("VelHelper", vsim::kServiceStopped, vsim::kStartDemand, {kService});
+    Plan().Services.PushBack("VelHelper");
     RemoveServices(*context_);
-    ASSERT_NE(nullptr, Find());
-    EXPECT_TRUE(Find()->markedForDelete);
-    EXPECT_TRUE(M().services.IsRunning(kService));
-    EXPECT_TRUE(M().services.IsRunning("ForeignService"));
-    EXPECT_TRUE(context_->Outcome().RestartNeeded());
+    EXPECT_EQ(nullptr, M().services.Find("VelHelper"));
+    EXPECT_TRUE(Find() == nullptr || Find()->markedForDelete);
+}
+
+// Windows' own services stay whatever the script says: the spooler by name, and any
+// service that shares a host process with others.
+TEST_F(ServiceStep, WindowsOwnServicesStay) {
+    for (const char* version : {"NT4", "10"}) {
+        SCOPED_TRACE(version);
+        UseVersion(version);
+        vsim::Service& shared = M().services.Add("SharedHost", vsim::kServiceRunning, vsim::kStartAuto);
+        shared.type = vsim::kServiceShareProcess;
+        AddService(vsim::kServiceStopped);
+        for (const char* s : {"Spooler", "spooler", "SharedHost"}) Plan().Services.PushBack(s);
+        RemoveServices(*context_);
+        EXPECT_TRUE(M().services.IsRunning("Spooler"));
+        ASSERT_NE(nullptr, M().services.Find("SharedHost"));
+        EXPECT_FALSE(M().services.Find("SharedHost")->markedForDelete);
+        EXPECT_EQ(nullptr, Find()) << "the family's own service goes";
+        for (const char* s : {"Spooler", "SharedHost"}) {
+            const OutcomeEntry* e = context_->Outcome().Find(ItemKind::Service, s);
+            ASSERT_NE(nullptr, e) << s;
+            EXPECT_EQ(KeptReason::PartOfWindows, e->reason) << s;
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 // - The binary of a service is not looked at.
 // - Windows 9x and Win32s have no service control manager: OpenSCManagerA fails with
 //   ERROR_CALL_NOT_IMPLEMENTED.
+#include <cstring>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -329,5 +330,72 @@ BOOL WINAPI DeleteService(SC_HANDLE hService) {
     if (!s) return FALSE;
     if (s->markedForDelete) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
     s->markedForDelete = true;
+    return TRUE;
+}
+
+namespace {
+
+// The services that need name, directly or through others, each once, those nearest
+// to it first.
+void CollectDependents(Machine& m, const std::string& name, std::vector<const vsim::Service*>& out,
+                       std::vector<std::string>& seen, int depth) {
+    if (depth > 32) return;
+    for (const auto& entry : m.services.services) {
+        const vsim::Service& other = entry.second;
+        bool needs = false;
+        for (const auto& dep : other.dependencies) needs = needs || vsim::EqualsCi(dep, name);
+        if (!needs) continue;
+        bool known = false;
+        for (const auto& s : seen) known = known || vsim::EqualsCi(s, entry.first);
+        if (known) continue;
+        seen.push_back(entry.first);
+        out.push_back(&other);
+        CollectDependents(m, entry.first, out, seen, depth + 1);
+    }
+}
+
+}  // namespace
+
+BOOL WINAPI EnumDependentServicesA(SC_HANDLE hService, DWORD dwServiceState, LPENUM_SERVICE_STATUSA lpServices,
+                                   DWORD cbBufSize, LPDWORD pcbBytesNeeded, LPDWORD lpServicesReturned) {
+    Machine& m = M();
+    ServiceHandle* sh = nullptr;
+    vsim::Service* s = ServiceOf(m, hService, SERVICE_ENUMERATE_DEPENDENTS, &sh);
+    if (!s) return FALSE;
+    if (!pcbBytesNeeded || !lpServicesReturned) return Fail(ERROR_INVALID_ADDRESS);
+    if (dwServiceState == 0 || (dwServiceState & ~DWORD(SERVICE_STATE_ALL)) != 0) return Fail(ERROR_INVALID_PARAMETER);
+    std::vector<const vsim::Service*> all;
+    std::vector<std::string> seen{sh->name};
+    CollectDependents(m, sh->name, all, seen, 0);
+    // Names in the order found, as the records are.
+    std::vector<std::pair<std::string, const vsim::Service*>> listed;
+    for (size_t i = 0; i < all.size(); ++i) {
+        bool active = all[i]->state != vsim::kServiceStopped;
+        if (!((active && (dwServiceState & SERVICE_ACTIVE)) || (!active && (dwServiceState & SERVICE_INACTIVE))))
+            continue;
+        listed.emplace_back(seen[i + 1], all[i]);
+    }
+    DWORD needed = 0;
+    for (const auto& l : listed) {
+        const std::string& display = l.second->displayName.empty() ? l.first : l.second->displayName;
+        needed += DWORD(sizeof(ENUM_SERVICE_STATUSA) + l.first.size() + 1 + display.size() + 1);
+    }
+    *pcbBytesNeeded = needed;
+    *lpServicesReturned = 0;
+    if (needed > cbBufSize || (needed > 0 && !lpServices)) return Fail(ERROR_MORE_DATA);
+    char* text = reinterpret_cast<char*>(lpServices) + listed.size() * sizeof(ENUM_SERVICE_STATUSA);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const std::string& name = listed[i].first;
+        const vsim::Service& d = *listed[i].second;
+        const std::string& display = d.displayName.empty() ? name : d.displayName;
+        std::memcpy(text, name.c_str(), name.size() + 1);
+        lpServices[i].lpServiceName = text;
+        text += name.size() + 1;
+        std::memcpy(text, display.c_str(), display.size() + 1);
+        lpServices[i].lpDisplayName = text;
+        text += display.size() + 1;
+        FillStatus(d, &lpServices[i].ServiceStatus);
+    }
+    *lpServicesReturned = DWORD(listed.size());
     return TRUE;
 }
