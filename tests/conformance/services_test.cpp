@@ -3,6 +3,7 @@
 // rights, the life of a deleted service, and a spooler stop and start observed through
 // the status. The deletion test uses a service of its own that it never starts; the
 // restart test leaves the spooler running.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,58 @@ TEST_F(ServicesTest, ADeletedServiceGoesWithItsLastHandle) {
     SetLastError(0xdead);
     EXPECT_EQ(nullptr, OpenServiceA(manager_, name, SERVICE_QUERY_STATUS));
     EXPECT_EQ(DWORD(ERROR_SERVICE_DOES_NOT_EXIST), GetLastError());
+}
+
+// A service's dependents, direct and through another: asked without a buffer the
+// manager says how much it needs; with it, each once, with its names in the buffer.
+TEST_F(ServicesTest, DependentsAreListedDirectAndIndirect) {
+    if (!Manager(SC_MANAGER_ALL_ACCESS)) {
+        ASSERT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError());
+        GTEST_SKIP() << "creating services needs an administrator";
+    }
+    const char* const names[] = {"VuinstDepBase", "VuinstDepOne", "VuinstDepTwo"};
+    // Each needs the one before it (a multi-string of one name).
+    std::vector<SC_HANDLE> made;
+    for (size_t i = 0; i < 3; ++i) {
+        if (SC_HANDLE old = OpenServiceA(manager_, names[i], SERVICE_ALL_ACCESS)) {
+            DeleteService(old);
+            CloseServiceHandle(old);
+        }
+        std::string needs = i ? std::string(names[i - 1]) + '\0' : std::string();
+        SC_HANDLE h = CreateServiceA(manager_, names[i], names[i], SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                     SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, "C:\\windows\\vuinst-none.exe",
+                                     nullptr, nullptr, i ? needs.c_str() : nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, h) << names[i] << " " << GetLastError();
+        made.push_back(h);
+    }
+    DWORD needed = 0, count = 7;
+    SetLastError(0xdead);
+    EXPECT_FALSE(EnumDependentServicesA(made[0], SERVICE_STATE_ALL, nullptr, 0, &needed, &count));
+    EXPECT_EQ(DWORD(ERROR_MORE_DATA), GetLastError());
+    EXPECT_GT(needed, DWORD(2 * sizeof(ENUM_SERVICE_STATUSA)));
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(EnumDependentServicesA(made[0], SERVICE_STATE_ALL,
+                                       reinterpret_cast<LPENUM_SERVICE_STATUSA>(buffer.data()), needed, &needed,
+                                       &count))
+        << GetLastError();
+    ASSERT_EQ(2u, count);
+    std::vector<std::string> found;
+    const auto* listed = reinterpret_cast<const ENUM_SERVICE_STATUSA*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+        found.push_back(listed[i].lpServiceName);
+        EXPECT_EQ(DWORD(SERVICE_STOPPED), listed[i].ServiceStatus.dwCurrentState);
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ((std::vector<std::string>{"VuinstDepOne", "VuinstDepTwo"}), found);
+    // The last one has none; only running ones: none either.
+    EXPECT_TRUE(EnumDependentServicesA(made[2], SERVICE_STATE_ALL, nullptr, 0, &needed, &count)) << GetLastError();
+    EXPECT_EQ(0u, count);
+    EXPECT_TRUE(EnumDependentServicesA(made[0], SERVICE_ACTIVE, nullptr, 0, &needed, &count)) << GetLastError();
+    EXPECT_EQ(0u, count);
+    for (SC_HANDLE h : made) {
+        DeleteService(h);
+        CloseServiceHandle(h);
+    }
 }
 
 }  // namespace
