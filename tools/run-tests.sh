@@ -28,6 +28,9 @@
 #                  hand (tools/check-layers.py), and
 #                  the check itself finds planted faults
 #
+# The suites with XML reports (the host tests, asan, the GoogleTest programs under Wine)
+# are counted from those reports, which stay in the results folder with the logs.
+#
 # Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/win64 and
 # ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
 # VUINST_BUILD_HOST, VUINST_BUILD_WIN64, VUINST_BUILD_WIN32 name single ones;
@@ -63,27 +66,41 @@ record() {
 
 banner() { printf '\n=== %s\n' "$*"; }
 
-run_host() {
-    banner "host tests (ctest)"
-    local log=$results/host.log status=0
-    if [[ -z $build_root && -z ${VUINST_BUILD_HOST:-} ]]; then
-        ctest --preset host -j "$jobs" 2>&1 | tee "$log" || status=$?
-    else
-        ctest --test-dir "$host_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+# Records the counts of the XML report $results/NAME.xml (GoogleTest's or ctest's
+# JUnit report) of a run that ended with STATUS.
+#   record_report NAME STATUS
+record_report() {
+    local name=$1 status=$2 counts passed failed skipped
+    if ! counts=$(python3 tools/result-counts.py "$results/$name.xml"); then
+        echo "$name: no readable report $results/$name.xml (exit code $status)"
+        record "$name" 0 1
+        return
     fi
-    local line
-    line=$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
-    if [[ -n $line ]]; then
-        local failed=${line% *} all=${line#* }
-        record host $((all - failed)) "$failed"
-    elif grep -q 'No tests were found' "$log" && ((status == 0)); then
-        record host 0 0
-    else
-        record host 0 1
+    read -r passed failed skipped <<<"$counts"
+    if ((status != 0 && failed == 0)); then
+        echo "$name: exit code $status although every test passed"
+        failed=1
     fi
+    record "$name" "$passed" "$failed" "$skipped"
 }
 
-# A GoogleTest program under Wine; its result line of each test gives the counts.
+# The host tests of one build (ctest), counted from ctest's JUnit report.
+#   run_host NAME PRESET DIR [DIR-NAMED]
+# DIR-NAMED (non-empty) when DIR was given by the environment rather than the preset.
+run_host() {
+    local name=$1 preset=$2 dir=$3 named=${4:-}
+    banner "$name tests (ctest)"
+    local log=$results/$name.log report=$results/$name.xml status=0
+    rm -f "$report"
+    if [[ -z $build_root && -z $named ]]; then
+        ctest --preset "$preset" -j "$jobs" --output-junit "$report" 2>&1 | tee "$log" || status=$?
+    else
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$report" 2>&1 | tee "$log" || status=$?
+    fi
+    record_report "$name" "$status"
+}
+
+# A GoogleTest program under Wine, counted from its XML report.
 #   run_conformance NAME PROGRAM [WINE-TEST OPTIONS...] [-- PROGRAM ARGUMENTS...]
 run_conformance() {
     local name=$1 program=$2
@@ -99,24 +116,21 @@ run_conformance() {
         record "$name" 0 1
         return
     fi
-    local log=$results/$name.log status=0
+    local log=$results/$name.log report=$results/$name.xml status=0
+    # A report left by an earlier run must not stand in for this one.
+    rm -f "$report"
     # On a display (Xvfb), as Windows always has a desktop.
     tools/wine-test.sh --gui "$@" "$program" ${arguments[@]+"${arguments[@]}"} --gtest_color=no \
-        --gtest_output="xml:$results/$name.xml" 2>&1 |
+        --gtest_output="xml:$report" 2>&1 |
         tr -d '\r' | tee "$log" || status=$?
-    # Counted per test, so that a crash still shows what ran before it.
-    local passed failed skipped
-    passed=$(grep -c '^\[       OK \] .* ([0-9]* ms)$' "$log" || true)
-    failed=$(grep -c '^\[  FAILED  \] .* ([0-9]* ms)$' "$log" || true)
-    skipped=$(grep -c '^\[  SKIPPED \] .* ([0-9]* ms)$' "$log" || true)
-    if ! grep -q '^\[==========\] .* ran\.' "$log"; then
+    # GoogleTest writes its report when every test has run; without one the program
+    # ended early, and the log shows what ran before.
+    if [[ ! -f $report ]]; then
         echo "$name: ended (exit code $status) during $(sed -n 's/^\[ RUN      \] //p' "$log" | tail -n 1)"
-        failed=$((failed + 1))
-    elif ((status != 0 && failed == 0)); then
-        echo "$name: exit code $status although every test passed"
-        failed=1
+        record "$name" 0 1
+        return
     fi
-    record "$name" "$passed" "$failed" "$skipped"
+    record_report "$name" "$status"
 }
 
 # VSPOOL0M.dll's tests of the 32-bit build; under WoW64 with the 64-bit build's
@@ -313,7 +327,7 @@ run_pe() {
 
 run_asan() {
     banner "asan: host tests with AddressSanitizer and UBSan"
-    local dir=${build_root:-$root/build}/host-asan log=$results/asan.log status=0 line
+    local dir=${build_root:-$root/build}/host-asan log=$results/asan.log report=$results/asan.xml status=0
     {
         if [[ -z $build_root ]]; then
             cmake --preset host-asan >/dev/null && cmake --build --preset host-asan -j "$jobs" >/dev/null
@@ -321,13 +335,10 @@ run_asan() {
             cmake --preset host-asan -B "$dir" >/dev/null && cmake --build "$dir" -j "$jobs" >/dev/null
         fi
     } || { echo "asan: the build failed"; record asan 0 1; return; }
-    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
-    line=$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
-    if [[ -n $line ]]; then
-        record asan $((${line#* } - ${line% *})) "${line% *}"
-    else
-        record asan 0 1
-    fi
+    rm -f "$report"
+    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$report" 2>&1 |
+        tee "$log" || status=$?
+    record_report asan "$status"
 }
 
 run_fuzz() {
@@ -354,7 +365,7 @@ run_layers() {
 start=$SECONDS
 for suite in "${suites[@]}"; do
     case "$suite" in
-        host) run_host ;;
+        host) run_host host host "$host_dir" "${VUINST_BUILD_HOST:-}" ;;
         conformance64) run_conformance conformance64 "$win64_dir/tests/conformance_tests.exe" ;;
         conformance32) run_conformance conformance32 "$win32_dir/tests/conformance_tests.exe" ;;
         conformance32-native)
