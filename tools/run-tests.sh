@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs every test suite on the builds of the three presets (tools/setup.sh makes
-# them) and ends with one line "N passed, N failed" over all suites; the exit code
-# is 1 when anything failed.
+# Runs every test suite on the builds of the presets that tools/setup.sh makes (host,
+# host-0m, win64, win32) and ends with one line "N passed, N failed" over all suites;
+# the exit code is 1 when anything failed.
 #
 #   tools/run-tests.sh [SUITE...]
 #
 # Suites (all by default, in this order):
 #   host           the host tests: ctest --preset host
+#   host-0m        the host tests of the 32-bit program's flavour: ctest --preset host-0m
 #   conformance64  the 64-bit conformance tests under Wine (64-bit prefix, on Xvfb)
 #   conformance32  the 32-bit conformance tests under Wine (64-bit prefix, WoW64)
 #   conformance32-native  the same in a 32-bit prefix (not run by default)
@@ -31,10 +32,11 @@
 # The suites with XML reports (the host tests, asan, the GoogleTest programs under Wine)
 # are counted from those reports, which stay in the results folder with the logs.
 #
-# Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/win64 and
-# ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
-# VUINST_BUILD_HOST, VUINST_BUILD_WIN64, VUINST_BUILD_WIN32 name single ones;
-# VUINST_TEST_RESULTS is where the suites' reports go (default build/test-results).
+# Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/host-0m, ROOT/win64
+# and ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
+# VUINST_BUILD_HOST, VUINST_BUILD_HOST_0M, VUINST_BUILD_WIN64, VUINST_BUILD_WIN32 name
+# single ones; VUINST_TEST_RESULTS is where the suites' reports go (default
+# build/test-results).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,13 +44,14 @@ cd "$root"
 jobs=$(nproc)
 build_root=${VUINST_BUILD_ROOT:-}
 host_dir=${VUINST_BUILD_HOST:-${build_root:-$root/build}/host}
+host0m_dir=${VUINST_BUILD_HOST_0M:-${build_root:-$root/build}/host-0m}
 win64_dir=${VUINST_BUILD_WIN64:-${build_root:-$root/build}/win64}
 win32_dir=${VUINST_BUILD_WIN32:-${build_root:-$root/build}/win32}
 results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
 
 suites=("$@")
-((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs e2e pictures pe asan fuzz)
+((${#suites[@]})) || suites=(layers host host-0m conformance64 conformance32 vspool vspool-native programs e2e pictures pe asan fuzz)
 
 total_passed=0
 total_failed=0
@@ -366,6 +369,7 @@ start=$SECONDS
 for suite in "${suites[@]}"; do
     case "$suite" in
         host) run_host host host "$host_dir" "${VUINST_BUILD_HOST:-}" ;;
+        host-0m) run_host host-0m host-0m "$host0m_dir" "${VUINST_BUILD_HOST_0M:-}" ;;
         conformance64) run_conformance conformance64 "$win64_dir/tests/conformance_tests.exe" ;;
         conformance32) run_conformance conformance32 "$win32_dir/tests/conformance_tests.exe" ;;
         conformance32-native)

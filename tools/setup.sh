@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for the project (compilers, cross compilers, Wine,
-# libraries), builds the three presets: host, win64 and win32, and then shows the
+# libraries), builds the presets host, host-0m, win64 and win32, and then shows the
 # whole program on the simulator's demo machine (tools/demo.sh; answered by the demo's
 # user description, so it never waits for input).
 #
 #   sudo tools/setup.sh [--no-install] [--no-build] [--no-demo]
 #
 # The packages are installed only when one of them is missing (that needs root).
-# VUINST_BUILD_ROOT builds into ROOT/host, ROOT/win64 and ROOT/win32 instead of the
-# presets' directories (tools/run-tests.sh reads the same variable).
+# VUINST_BUILD_ROOT builds into ROOT/host, ROOT/host-0m, ROOT/win64 and ROOT/win32
+# instead of the presets' directories (tools/run-tests.sh reads the same variable).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -70,7 +70,7 @@ fi
 
 if ((build)); then
     jobs=$(nproc)
-    for preset in host win64 win32; do
+    for preset in host host-0m win64 win32; do
         echo "setup: building $preset"
         if [[ -n ${VUINST_BUILD_ROOT:-} ]]; then
             cmake --preset "$preset" -B "$VUINST_BUILD_ROOT/$preset"
