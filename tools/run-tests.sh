@@ -292,12 +292,32 @@ binds_to_wrapper() {
 }
 wrapper_imported() { imports "$1" "$2" | grep '^VSPOOL0M\.dll ' >/dev/null; }
 not_importing_wrapper() { [[ -f $2 ]] && ! imported_dlls "$1" "$2" | grep -ix 'VSPOOL0M.dll' >/dev/null; }
-# Version record: file version from the project version, the flavour's file name.
+# The project's version, "MAJOR MINOR PATCH", from project() in CMakeLists.txt: the
+# one place it is written (resources/version.rc.in takes it from there).
+project_version() {
+    awk '$1 == "project(vuinst" && $2 == "VERSION" {
+        sub(/\).*/, "", $3)
+        if ($3 ~ /^[0-9]+\.[0-9]+\.[0-9]+$/) { split($3, v, "."); print v[1], v[2], v[3] }
+        exit
+    }' CMakeLists.txt
+}
+# Version record: file and product version from the project version, the flavour's
+# file name.
 version_record() {
     [[ -f $2 ]] || return 1
-    local rc
+    local rc version major minor patch numbers text
+    version=$(project_version)
+    if [[ -z $version ]]; then
+        echo "        no project version in CMakeLists.txt"
+        return 1
+    fi
+    read -r major minor patch <<<"$version"
+    numbers="$major, $minor, $patch, 0" text="$major.$minor.$patch.0"
     rc=$("$1" -i "$2" -O rc 2>/dev/null) || return 1
-    grep -qE 'FILEVERSION 1, 0, 0, 0' <<<"$rc" &&
+    grep -qE "^[[:space:]]*FILEVERSION $numbers\$" <<<"$rc" &&
+        grep -qE "^[[:space:]]*PRODUCTVERSION $numbers\$" <<<"$rc" &&
+        grep -qF "VALUE \"FileVersion\", \"$text\"" <<<"$rc" &&
+        grep -qF "VALUE \"ProductVersion\", \"$text\"" <<<"$rc" &&
         grep -qF "VALUE \"OriginalFilename\", \"$3\"" <<<"$rc" &&
         grep -qF 'VALUE "ProductName", "VELMORA Print Driver UnInstall Tool"' <<<"$rc" &&
         grep -qF 'VALUE "CompanyName", "VELMORA"' <<<"$rc"
@@ -323,8 +343,10 @@ run_pe() {
     check "32-bit conformance tests import from VSPOOL0M.dll" wrapper_imported "$od32" "$t32"
     check "VUINST0N.exe does not use VSPOOL0M.dll" not_importing_wrapper "$od64" "$n"
     check "64-bit conformance tests do not use VSPOOL0M.dll" not_importing_wrapper "$od64" "$t64"
-    check "VUINST0N.exe version record" version_record "$rc64" "$n" VUINST0N.exe
-    check "VUINST0M.exe version record" version_record "$rc32" "$m" VUINST0M.exe
+    local version
+    version=$(project_version | tr ' ' .)
+    check "VUINST0N.exe version record (${version:-no version})" version_record "$rc64" "$n" VUINST0N.exe
+    check "VUINST0M.exe version record (${version:-no version})" version_record "$rc32" "$m" VUINST0M.exe
     record pe "$pe_passed" "$pe_failed"
 }
 
