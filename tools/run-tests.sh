@@ -49,6 +49,8 @@ win64_dir=${VUINST_BUILD_WIN64:-${build_root:-$root/build}/win64}
 win32_dir=${VUINST_BUILD_WIN32:-${build_root:-$root/build}/win32}
 results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
+# Absolute: ctest writes its report relative to the build folder otherwise.
+results=$(cd "$results" && pwd)
 
 suites=("$@")
 ((${#suites[@]})) || suites=(layers host host-0m conformance64 conformance32 vspool vspool-native programs e2e pictures pe asan fuzz)
