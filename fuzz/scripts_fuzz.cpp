@@ -1,5 +1,5 @@
 // libFuzzer target: an arbitrary uninstall script through the INI reader, the script
-// loader and the removal plan. Built by tools/fuzz.sh.
+// loader and the removal plan. Built by the fuzz preset; tools/fuzz.sh builds and runs it.
 //
 // Input: the script text. A first byte below 0x08 is taken as control instead: bits
 // 0-1 the model variant, bit 2 the "UNGUISE" switch.

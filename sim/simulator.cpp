@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "app/startup.h"
+#include "core/flavour.h"
 #include "core/globals.h"
 #include "core/switches.h"
 #include "core/version.h"
@@ -237,11 +239,28 @@ extern const char kDemoScript[];
 
 const std::string& DemoMachineText() {
     // The description names its script by the file beside it; compiled in, the text
-    // stands in its place.
+    // stands in its place. The description is written in the 64-bit program's names
+    // (the script's file name, the printers' family marker); a build of the other
+    // flavour puts its own names there, so that its program finds the family too.
     static const std::string text = [] {
         json j = json::parse(kDemoMachine);
-        for (auto& [path, source] : j["scripts"].items())
-            if (source == std::string(kDemoScriptName)) source = json{{"text", std::string(kDemoScript)}};
+        json scripts = json::object();
+        for (auto& [path, source] : j["scripts"].items()) {
+            if (source == std::string(kDemoScriptName))
+                scripts[path.substr(0, path.find_last_of('\\') + 1) + flavour::kScriptName] =
+                    json{{"text", std::string(kDemoScript)}};
+            else
+                scripts[path] = source;
+        }
+        j["scripts"] = scripts;
+        const std::string marker = flavour::kFamilyMarker;
+        const std::string stem = marker.substr(0, marker.size() - std::strlen(flavour::kSuffix));
+        for (auto& [printer, values] : j["printerData"].items()) {
+            json own = json::object();
+            for (auto& [name, value] : values.items())
+                own[name.size() == marker.size() && name.compare(0, stem.size(), stem) == 0 ? marker : name] = value;
+            values = own;
+        }
         return j.dump(2);
     }();
     return text;

@@ -1,52 +1,23 @@
 #!/bin/sh
-# Builds the script-reader fuzz target with clang (libFuzzer, ASan, UBSan) from the
-# program's sources and the host platform, then runs it.
+# Builds the script-reader fuzz target (preset fuzz: clang with libFuzzer, ASan and
+# UBSan, over the program's own libraries and the host platform), then runs it.
 #
 #   tools/fuzz.sh [SECONDS] [extra libFuzzer options...]
 #
 # SECONDS (default 60) bounds the run. The corpus grows in build/fuzz/corpus, seeded
 # with the test scripts; a crash leaves its input in build/fuzz/ and the script fails.
+# VUINST_FLAVOUR (0N by default) is the flavour built, CXX_FUZZ another clang++.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/fuzz"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-flavour=${VUINST_FLAVOUR:-0N}
-CXX_FUZZ=${CXX_FUZZ:-clang++}
-FUZZ_FLAGS="-std=c++17 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined \
- -fno-sanitize-recover=undefined -DVUINST_FLAVOUR_$flavour=1 -DVUINST_HOST=1 \
- -DVUINST_VERSION_MAJOR=1 -DVUINST_VERSION_MINOR=0 -DVUINST_VERSION_PATCH=0 \
- -I$root -I$root/platform/host/include"
-export CXX_FUZZ FUZZ_FLAGS root out
-mkdir -p "$out/obj" "$out/corpus"
-
-# The program's logic without its entry point (as the tests link it), the host
-# platform, and the target.
-ls "$root"/core/*.cpp "$root"/ui/*.cpp "$root"/app/*.cpp "$root"/scripts/*.cpp "$root"/printers/*.cpp "$root"/removal/*.cpp \
-   "$root"/platform/sim/*.cpp "$root"/platform/host/src/*.cpp 2>/dev/null |
-  grep -v '/app/main\.cpp$' >"$out/sources.txt"
-echo "$root/fuzz/scripts_fuzz.cpp" >>"$out/sources.txt"
-# The host window services read the program's resources: the same tables the host
-# build generates from the resource scripts.
-python3 "$root/tools/rc2cpp.py" -I "$root/resources" -o "$out/resource_tables.cpp" \
-  "$root/resources/strings.rc" "$root/resources/dialogs.rc" "$root/resources/menu.rc" "$root/resources/pictures.rc"
-printf '%s\n' "$root/resources/host_resources.cpp" "$out/resource_tables.cpp" >>"$out/sources.txt"
-
-# Everything is rebuilt when any source or header changed since the last build.
-target="$out/scripts_fuzz"
-changed=yes
-if [ -f "$target" ]; then
-  changed=$(find "$root/core" "$root/ui" "$root/app" "$root/scripts" "$root/printers" "$root/removal" "$root/platform" "$root/fuzz" "$root/resources" \
-    "$0" -newer "$target" \( -name '*.h' -o -name '*.cpp' -o -name '*.sh' \) 2>/dev/null | head -1)
-fi
-if [ -n "$changed" ]; then
-  rm -f "$out"/obj/*.o
-  xargs -P "$(nproc)" -I{} sh -c '
-    src="{}"; rel=${src#"$root"/}; rel=${rel#build/fuzz/}
-    $CXX_FUZZ $FUZZ_FLAGS -c "$src" -o "$out/obj/$(echo "$rel" | tr / _).o"' <"$out/sources.txt"
-  $CXX_FUZZ -fsanitize=fuzzer,address,undefined -o "$target" "$out"/obj/*.o
-fi
+cd "$root"
+# The build tracks its own dependencies: only what changed is rebuilt.
+cmake --preset fuzz -DVUINST_FLAVOUR="${VUINST_FLAVOUR:-0N}" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" >/dev/null
+cmake --build --preset fuzz
+mkdir -p "$out/corpus"
 
 cp "$root"/tests/fixtures/scripts/*.unv "$out/corpus/" 2>/dev/null || true
 # A seed beyond the reader's limits (260-byte starter and 4096-byte component buffers,

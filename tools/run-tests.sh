@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs every test suite on the builds of the three presets (tools/setup.sh makes
-# them) and ends with one line "N passed, N failed" over all suites; the exit code
-# is 1 when anything failed.
+# Runs every test suite on the builds of the presets that tools/setup.sh makes (host,
+# host-0m, win64, win32) and ends with one line "N passed, N failed" over all suites;
+# the exit code is 1 when anything failed.
 #
 #   tools/run-tests.sh [SUITE...]
 #
 # Suites (all by default, in this order):
 #   host           the host tests: ctest --preset host
+#   host-0m        the host tests of the 32-bit program's flavour: ctest --preset host-0m
 #   conformance64  the 64-bit conformance tests under Wine (64-bit prefix, on Xvfb)
 #   conformance32  the 32-bit conformance tests under Wine (64-bit prefix, WoW64)
 #   conformance32-native  the same in a 32-bit prefix (not run by default)
@@ -28,10 +29,14 @@
 #                  hand (tools/check-layers.py), and
 #                  the check itself finds planted faults
 #
-# Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/win64 and
-# ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
-# VUINST_BUILD_HOST, VUINST_BUILD_WIN64, VUINST_BUILD_WIN32 name single ones;
-# VUINST_TEST_RESULTS is where the suites' reports go (default build/test-results).
+# The suites with XML reports (the host tests, asan, the GoogleTest programs under Wine)
+# are counted from those reports, which stay in the results folder with the logs.
+#
+# Environment: VUINST_BUILD_ROOT puts the builds in ROOT/host, ROOT/host-0m, ROOT/win64
+# and ROOT/win32 instead of the presets' directories (as tools/setup.sh does), and
+# VUINST_BUILD_HOST, VUINST_BUILD_HOST_0M, VUINST_BUILD_WIN64, VUINST_BUILD_WIN32 name
+# single ones; VUINST_TEST_RESULTS is where the suites' reports go (default
+# build/test-results).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,13 +44,16 @@ cd "$root"
 jobs=$(nproc)
 build_root=${VUINST_BUILD_ROOT:-}
 host_dir=${VUINST_BUILD_HOST:-${build_root:-$root/build}/host}
+host0m_dir=${VUINST_BUILD_HOST_0M:-${build_root:-$root/build}/host-0m}
 win64_dir=${VUINST_BUILD_WIN64:-${build_root:-$root/build}/win64}
 win32_dir=${VUINST_BUILD_WIN32:-${build_root:-$root/build}/win32}
 results=${VUINST_TEST_RESULTS:-$root/build/test-results}
 mkdir -p "$results"
+# Absolute: ctest writes its report relative to the build folder otherwise.
+results=$(cd "$results" && pwd)
 
 suites=("$@")
-((${#suites[@]})) || suites=(layers host conformance64 conformance32 vspool vspool-native programs e2e pictures pe asan fuzz)
+((${#suites[@]})) || suites=(layers host host-0m conformance64 conformance32 vspool vspool-native programs e2e pictures pe asan fuzz)
 
 total_passed=0
 total_failed=0
@@ -63,27 +71,41 @@ record() {
 
 banner() { printf '\n=== %s\n' "$*"; }
 
-run_host() {
-    banner "host tests (ctest)"
-    local log=$results/host.log status=0
-    if [[ -z $build_root && -z ${VUINST_BUILD_HOST:-} ]]; then
-        ctest --preset host -j "$jobs" 2>&1 | tee "$log" || status=$?
-    else
-        ctest --test-dir "$host_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+# Records the counts of the XML report $results/NAME.xml (GoogleTest's or ctest's
+# JUnit report) of a run that ended with STATUS.
+#   record_report NAME STATUS
+record_report() {
+    local name=$1 status=$2 counts passed failed skipped
+    if ! counts=$(python3 tools/result-counts.py "$results/$name.xml"); then
+        echo "$name: no readable report $results/$name.xml (exit code $status)"
+        record "$name" 0 1
+        return
     fi
-    local line
-    line=$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
-    if [[ -n $line ]]; then
-        local failed=${line% *} all=${line#* }
-        record host $((all - failed)) "$failed"
-    elif grep -q 'No tests were found' "$log" && ((status == 0)); then
-        record host 0 0
-    else
-        record host 0 1
+    read -r passed failed skipped <<<"$counts"
+    if ((status != 0 && failed == 0)); then
+        echo "$name: exit code $status although every test passed"
+        failed=1
     fi
+    record "$name" "$passed" "$failed" "$skipped"
 }
 
-# A GoogleTest program under Wine; its result line of each test gives the counts.
+# The host tests of one build (ctest), counted from ctest's JUnit report.
+#   run_host NAME PRESET DIR [DIR-NAMED]
+# DIR-NAMED (non-empty) when DIR was given by the environment rather than the preset.
+run_host() {
+    local name=$1 preset=$2 dir=$3 named=${4:-}
+    banner "$name tests (ctest)"
+    local log=$results/$name.log report=$results/$name.xml status=0
+    rm -f "$report"
+    if [[ -z $build_root && -z $named ]]; then
+        ctest --preset "$preset" -j "$jobs" --output-junit "$report" 2>&1 | tee "$log" || status=$?
+    else
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$report" 2>&1 | tee "$log" || status=$?
+    fi
+    record_report "$name" "$status"
+}
+
+# A GoogleTest program under Wine, counted from its XML report.
 #   run_conformance NAME PROGRAM [WINE-TEST OPTIONS...] [-- PROGRAM ARGUMENTS...]
 run_conformance() {
     local name=$1 program=$2
@@ -99,24 +121,21 @@ run_conformance() {
         record "$name" 0 1
         return
     fi
-    local log=$results/$name.log status=0
+    local log=$results/$name.log report=$results/$name.xml status=0
+    # A report left by an earlier run must not stand in for this one.
+    rm -f "$report"
     # On a display (Xvfb), as Windows always has a desktop.
     tools/wine-test.sh --gui "$@" "$program" ${arguments[@]+"${arguments[@]}"} --gtest_color=no \
-        --gtest_output="xml:$results/$name.xml" 2>&1 |
+        --gtest_output="xml:$report" 2>&1 |
         tr -d '\r' | tee "$log" || status=$?
-    # Counted per test, so that a crash still shows what ran before it.
-    local passed failed skipped
-    passed=$(grep -c '^\[       OK \] .* ([0-9]* ms)$' "$log" || true)
-    failed=$(grep -c '^\[  FAILED  \] .* ([0-9]* ms)$' "$log" || true)
-    skipped=$(grep -c '^\[  SKIPPED \] .* ([0-9]* ms)$' "$log" || true)
-    if ! grep -q '^\[==========\] .* ran\.' "$log"; then
+    # GoogleTest writes its report when every test has run; without one the program
+    # ended early, and the log shows what ran before.
+    if [[ ! -f $report ]]; then
         echo "$name: ended (exit code $status) during $(sed -n 's/^\[ RUN      \] //p' "$log" | tail -n 1)"
-        failed=$((failed + 1))
-    elif ((status != 0 && failed == 0)); then
-        echo "$name: exit code $status although every test passed"
-        failed=1
+        record "$name" 0 1
+        return
     fi
-    record "$name" "$passed" "$failed" "$skipped"
+    record_report "$name" "$status"
 }
 
 # VSPOOL0M.dll's tests of the 32-bit build; under WoW64 with the 64-bit build's
@@ -275,12 +294,32 @@ binds_to_wrapper() {
 }
 wrapper_imported() { imports "$1" "$2" | grep '^VSPOOL0M\.dll ' >/dev/null; }
 not_importing_wrapper() { [[ -f $2 ]] && ! imported_dlls "$1" "$2" | grep -ix 'VSPOOL0M.dll' >/dev/null; }
-# Version record: file version from the project version, the flavour's file name.
+# The project's version, "MAJOR MINOR PATCH", from project() in CMakeLists.txt: the
+# one place it is written (resources/version.rc.in takes it from there).
+project_version() {
+    awk '$1 == "project(vuinst" && $2 == "VERSION" {
+        sub(/\).*/, "", $3)
+        if ($3 ~ /^[0-9]+\.[0-9]+\.[0-9]+$/) { split($3, v, "."); print v[1], v[2], v[3] }
+        exit
+    }' CMakeLists.txt
+}
+# Version record: file and product version from the project version, the flavour's
+# file name.
 version_record() {
     [[ -f $2 ]] || return 1
-    local rc
+    local rc version major minor patch numbers text
+    version=$(project_version)
+    if [[ -z $version ]]; then
+        echo "        no project version in CMakeLists.txt"
+        return 1
+    fi
+    read -r major minor patch <<<"$version"
+    numbers="$major, $minor, $patch, 0" text="$major.$minor.$patch.0"
     rc=$("$1" -i "$2" -O rc 2>/dev/null) || return 1
-    grep -qE 'FILEVERSION 1, 0, 0, 0' <<<"$rc" &&
+    grep -qE "^[[:space:]]*FILEVERSION $numbers\$" <<<"$rc" &&
+        grep -qE "^[[:space:]]*PRODUCTVERSION $numbers\$" <<<"$rc" &&
+        grep -qF "VALUE \"FileVersion\", \"$text\"" <<<"$rc" &&
+        grep -qF "VALUE \"ProductVersion\", \"$text\"" <<<"$rc" &&
         grep -qF "VALUE \"OriginalFilename\", \"$3\"" <<<"$rc" &&
         grep -qF 'VALUE "ProductName", "VELMORA Print Driver UnInstall Tool"' <<<"$rc" &&
         grep -qF 'VALUE "CompanyName", "VELMORA"' <<<"$rc"
@@ -306,14 +345,16 @@ run_pe() {
     check "32-bit conformance tests import from VSPOOL0M.dll" wrapper_imported "$od32" "$t32"
     check "VUINST0N.exe does not use VSPOOL0M.dll" not_importing_wrapper "$od64" "$n"
     check "64-bit conformance tests do not use VSPOOL0M.dll" not_importing_wrapper "$od64" "$t64"
-    check "VUINST0N.exe version record" version_record "$rc64" "$n" VUINST0N.exe
-    check "VUINST0M.exe version record" version_record "$rc32" "$m" VUINST0M.exe
+    local version
+    version=$(project_version | tr ' ' .)
+    check "VUINST0N.exe version record (${version:-no version})" version_record "$rc64" "$n" VUINST0N.exe
+    check "VUINST0M.exe version record (${version:-no version})" version_record "$rc32" "$m" VUINST0M.exe
     record pe "$pe_passed" "$pe_failed"
 }
 
 run_asan() {
     banner "asan: host tests with AddressSanitizer and UBSan"
-    local dir=${build_root:-$root/build}/host-asan log=$results/asan.log status=0 line
+    local dir=${build_root:-$root/build}/host-asan log=$results/asan.log report=$results/asan.xml status=0
     {
         if [[ -z $build_root ]]; then
             cmake --preset host-asan >/dev/null && cmake --build --preset host-asan -j "$jobs" >/dev/null
@@ -321,13 +362,10 @@ run_asan() {
             cmake --preset host-asan -B "$dir" >/dev/null && cmake --build "$dir" -j "$jobs" >/dev/null
         fi
     } || { echo "asan: the build failed"; record asan 0 1; return; }
-    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
-    line=$(sed -n 's/.*tests passed, \([0-9][0-9]*\) tests\{0,1\} failed out of \([0-9][0-9]*\).*/\1 \2/p' "$log" | tail -n 1)
-    if [[ -n $line ]]; then
-        record asan $((${line#* } - ${line% *})) "${line% *}"
-    else
-        record asan 0 1
-    fi
+    rm -f "$report"
+    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$report" 2>&1 |
+        tee "$log" || status=$?
+    record_report asan "$status"
 }
 
 run_fuzz() {
@@ -354,7 +392,8 @@ run_layers() {
 start=$SECONDS
 for suite in "${suites[@]}"; do
     case "$suite" in
-        host) run_host ;;
+        host) run_host host host "$host_dir" "${VUINST_BUILD_HOST:-}" ;;
+        host-0m) run_host host-0m host-0m "$host0m_dir" "${VUINST_BUILD_HOST_0M:-}" ;;
         conformance64) run_conformance conformance64 "$win64_dir/tests/conformance_tests.exe" ;;
         conformance32) run_conformance conformance32 "$win32_dir/tests/conformance_tests.exe" ;;
         conformance32-native)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for the project (compilers, cross compilers, Wine,
-# libraries), builds the three presets: host, win64 and win32, and then shows the
+# libraries), builds the presets host, host-0m, win64 and win32, and then shows the
 # whole program on the simulator's demo machine (tools/demo.sh; answered by the demo's
 # user description, so it never waits for input).
 #
-#   sudo tools/setup.sh [--no-install] [--no-build] [--no-demo]
+#   tools/setup.sh [--no-install] [--no-build] [--no-demo]
 #
-# The packages are installed only when one of them is missing (that needs root).
-# VUINST_BUILD_ROOT builds into ROOT/host, ROOT/win64 and ROOT/win32 instead of the
-# presets' directories (tools/run-tests.sh reads the same variable).
+# The packages are installed only when one of them is missing. That step needs root:
+# run as another user, the script runs it through sudo (and only it: the builds stay
+# the user's).
+# VUINST_BUILD_ROOT builds into ROOT/host, ROOT/host-0m, ROOT/win64 and ROOT/win32
+# instead of the presets' directories (tools/run-tests.sh reads the same variable).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -50,27 +52,45 @@ missing() {
     done
 }
 
+# A command as root: as it is when this is root, through sudo otherwise.
+as_root() {
+    if ((EUID == 0)); then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    # wine32 comes from the i386 architecture.
+    dpkg --print-foreign-architectures | grep -x i386 >/dev/null || as_root dpkg --add-architecture i386 || return
+    as_root apt-get update -q || return
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o Dpkg::Use-Pty=0 "${packages[@]}"
+}
+
 if ((install)); then
     mapfile -t absent < <(missing)
     if ((${#absent[@]} == 0)); then
         echo "setup: all packages present"
     else
         echo "setup: installing ${absent[*]}"
-        if ((EUID != 0)); then
-            echo "setup: installing packages needs root (sudo tools/setup.sh)" >&2
+        if ((EUID != 0)) && ! command -v sudo >/dev/null; then
+            cat >&2 <<EOF
+setup: installing packages needs root; this is not root and there is no sudo. Either
+  - run tools/setup.sh as root (su -c tools/setup.sh), or
+  - have root install the packages, then build as yourself with tools/setup.sh --no-install:
+      dpkg --add-architecture i386 && apt-get update &&
+      apt-get install ${packages[*]}
+EOF
             exit 1
         fi
-        export DEBIAN_FRONTEND=noninteractive
-        # wine32 comes from the i386 architecture.
-        dpkg --print-foreign-architectures | grep -x i386 >/dev/null || dpkg --add-architecture i386
-        apt-get update -q
-        apt-get install -y -q -o Dpkg::Use-Pty=0 "${packages[@]}"
+        ((EUID == 0)) || echo "setup: not root, so the package step runs through sudo"
+        if ! install_packages; then
+            echo "setup: installing the packages failed" >&2
+            exit 1
+        fi
     fi
 fi
 
 if ((build)); then
     jobs=$(nproc)
-    for preset in host win64 win32; do
+    for preset in host host-0m win64 win32; do
         echo "setup: building $preset"
         if [[ -n ${VUINST_BUILD_ROOT:-} ]]; then
             cmake --preset "$preset" -B "$VUINST_BUILD_ROOT/$preset"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/companion.h"
+#include "core/flavour.h"
 #include "core/globals.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
@@ -117,7 +118,10 @@ TEST_F(Companion, AProgramPlantedOnTheWayIsNotRun) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(Companion, TheSixtyFourBitProgramFindsAKeyOfTheThirtyTwoBitView) {
+// The 64-bit program looks in the registry's 32-bit view itself; the 32-bit program runs
+// under WOW64, where that view is its own.
+TEST_F(Companion, AKeyOfTheThirtyTwoBitViewIsFound) {
+    if (flavour::kBuildBits == 32) M().system.wow64 = true;
     M().registry.SetString(kView32, "UninstallString", "\"C:\\Program Files\\Vel Scan\\uninst.exe\" /x");
     EXPECT_TRUE(Run());
     EXPECT_EQ("\"C:\\Program Files\\Vel Scan\\uninst.exe\" /x", StartedLine());

@@ -226,12 +226,13 @@ TEST_F(ProbesTest, SpoolProcessWindowIsClosedWithAOneSecondPause) {
 }
 
 TEST_F(ProbesTest, SiblingsGetCloseInOrderThenTheBroadcast) {
-    const char* classes[] = {"SdStatusWindowClass_", "VLMStatusClass_0N", "VLMInstallClass__",
-                             "QbridgeWClass0N",      "VSPL320NClass",     "JMsgPopClass0N",
-                             "GUISEDLGCLASS0N",      "QPSD0N",            "VLMPSMCClass0N"};
+    // The two classes without a suffix are the same in both programs.
+    const char* classes[] = {"SdStatusWindowClass_",  flavour::kStatusClass,   "VLMInstallClass__",
+                             flavour::kBridgeClass,   flavour::kSpool320Class, flavour::kMsgPopClass,
+                             flavour::kGuiseDlgClass, flavour::kPsdClass,      flavour::kPsmcClass};
     std::vector<uintptr_t> windows;
     for (const char* c : classes) windows.push_back(m().windows.AddOtherWindow(c, "", vsim::CloseReaction::Ignore));
-    uintptr_t second = m().windows.AddOtherWindow("QPSD0N", "", vsim::CloseReaction::Ignore);
+    uintptr_t second = m().windows.AddOtherWindow(flavour::kPsdClass, "", vsim::CloseReaction::Ignore);
     uintptr_t other = m().windows.AddOtherWindow("Notepad", "");
 
     EXPECT_TRUE(CloseSiblingPrograms());
@@ -240,7 +241,7 @@ TEST_F(ProbesTest, SiblingsGetCloseInOrderThenTheBroadcast) {
         auto received = m().windows.Received(windows[i]);
         ASSERT_EQ(received.size(), 2u) << classes[i];
         EXPECT_EQ(received[0].msg, unsigned(WM_CLOSE));
-        EXPECT_EQ(received[0].lParam, std::string(classes[i]) == "QPSD0N" ? 1 : 0) << classes[i];
+        EXPECT_EQ(received[0].lParam, std::string(classes[i]) == flavour::kPsdClass ? 1 : 0) << classes[i];
         EXPECT_EQ(received[1].msg, closeMessage);
         EXPECT_TRUE(received[1].broadcast);
     }
@@ -261,5 +262,5 @@ TEST_F(ProbesTest, WithoutSiblingsOnlyTheBroadcastGoesOut) {
     auto received = m().windows.Received(other);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].how, vsim::Delivery::Posted);
-    EXPECT_EQ(m().windows.MessageName(received[0].msg), "VUninstClose0N");
+    EXPECT_EQ(m().windows.MessageName(received[0].msg), flavour::kCloseMessage);
 }

@@ -67,6 +67,8 @@ TEST_F(ScriptsDiscovery, NothingToSearch) {
 
 TEST_F(ScriptsDiscovery, FourDirectoriesSortedAndUnique) {
     const std::string drivers = "C:\\windows\\system32\\spool\\drivers\\x64\\";
+    const std::string script = flavour::kScriptName;
+    const std::string program = std::string(flavour::kProgramName) + ".exe";
     struct Case {
         const char* name;
         std::string program;
@@ -74,17 +76,16 @@ TEST_F(ScriptsDiscovery, FourDirectoriesSortedAndUnique) {
         std::vector<std::string> found;
     } cases[] = {
         {"every directory",
-         "C:\\Tools\\VUINST0N.exe",
+         "C:\\Tools\\" + program,
          true,
-         {"C:\\Tools\\Vunz__0N.unv", drivers + "3\\Vunz__0N.unv", drivers + "Vunz__0N.unv",
-          "C:\\windows\\system32\\Vunz__0N.unv"}},
+         {"C:\\Tools\\" + script, drivers + "3\\" + script, drivers + script, "C:\\windows\\system32\\" + script}},
         {"program in the system directory is searched once",
-         "C:\\windows\\system32\\VUINST0N.exe",
+         "C:\\windows\\system32\\" + program,
          true,
-         {drivers + "3\\Vunz__0N.unv", drivers + "Vunz__0N.unv", "C:\\windows\\system32\\Vunz__0N.unv"}},
+         {drivers + "3\\" + script, drivers + script, "C:\\windows\\system32\\" + script}},
         // Without the spooler there is no driver directory, and no "\3\" of the drive.
-        {"spooler stopped", "C:\\Tools\\VUINST0N.exe", false,
-         {"C:\\Tools\\Vunz__0N.unv", "C:\\windows\\system32\\Vunz__0N.unv"}},
+        {"spooler stopped", "C:\\Tools\\" + program, false,
+         {"C:\\Tools\\" + script, "C:\\windows\\system32\\" + script}},
     };
     for (const Case& c : cases) {
         vsim::Install(vsim::Machine::Fresh());

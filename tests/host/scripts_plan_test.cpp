@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/flavour.h"
 #include "core/globals.h"
 #include "core/switches.h"
 #include "platform/sim/machine.h"
@@ -52,9 +53,12 @@ InstalledPrinter MakePrinter(const char* name, const char* driver, bool keep, co
     return p;
 }
 
-const char kFamilyRegistry[] =
-    "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\",\"\",0|HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1|"
-    "HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1|HKLM,\"SOFTWARE\\VELMORA\\VSR32_0N\",\"\",1";
+// The family's own keys carry the build's suffix.
+const std::string kOemKey = "HKLM,\"SOFTWARE\\VELMORA\\OEM" + std::string(flavour::kSuffix) + "\",\"\",1";
+const std::string kVsr32Key = "HKLM,\"SOFTWARE\\VELMORA\\VSR32_" + std::string(flavour::kSuffix) + "\",\"\",1";
+const std::string kFamilyRegistry =
+    "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\",\"\",0|HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1|" + kOemKey + "|" +
+    kVsr32Key;
 
 class ScriptsPlan : public ::testing::Test {
 protected:
@@ -116,8 +120,8 @@ TEST_F(ScriptsPlan, SelectionsDecideThePlan) {
          std::string("Services=GuiseSvc Files=guise.hlp|GUISE32.EXE|lark.dll|shared.dll|vmfg.dll|Vunz__0N.unv|wren.dll "
                      "Drivers=Guise|VELMORA Lark|VELMORA Wren ") +
              "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\",\"\",0|"
-             "HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1|HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1|"
-             "HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1|HKLM,\"SOFTWARE\\VELMORA\\VSR32_0N\",\"\",1"},
+             "HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1|HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1|" + kOemKey + "|" +
+             kVsr32Key},
         {"a staying printer protects its items",
          false,
          {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("Wren 1", "VELMORA Wren", true)},
@@ -143,8 +147,7 @@ TEST_F(ScriptsPlan, SelectionsDecideThePlan) {
          std::string("Services=GuiseSvc Files=guise.hlp|GUISE32.EXE|lark.dll|shared.dll|vmfg.dll|Vunz__0N.unv|wren.dll "
                      "Drivers=Guise|VELMORA Lark|VELMORA Wren ") +
              "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\",\"\",0|HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1|"
-             "HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1|HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1|"
-             "HKLM,\"SOFTWARE\\VELMORA\\VSR32_0N\",\"\",1"},
+             "HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1|" + kOemKey + "|" + kVsr32Key},
         {"a staying printer without any profile still counts",
          false,
          {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("U", "Unknown Maker", true)},
@@ -176,8 +179,7 @@ TEST_F(ScriptsPlan, SelectionsDecideThePlan) {
          std::string("Services=GuiseSvc Files=guise.hlp|GUISE32.EXE|lark.dll|shared.dll|vmfg.dll|Vunz__0N.unv|wren.dll "
                      "Drivers=Guise|VELMORA Lark|VELMORA Wren ") +
              "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\",\"\",0|HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1|"
-             "HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1|HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1|"
-             "HKLM,\"SOFTWARE\\VELMORA\\VSR32_0N\",\"\",1"},
+             "HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1|" + kOemKey + "|" + kVsr32Key},
     };
     for (const Case& c : cases) {
         vsim::Install(vsim::Machine::Fresh());
@@ -355,7 +357,7 @@ TEST_F(ScriptsPlan, FamilyWideItemsAreAddedBeforeProtection) {
     EXPECT_EQ(db.nKeptPrinters, 0);
     EXPECT_EQ(Join(db.plan.Files), "guise.hlp|lark.dll");
     EXPECT_FALSE(db.plan.RegistryKeys.Contains("HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1"));
-    EXPECT_TRUE(db.plan.RegistryKeys.Contains("HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1"));
+    EXPECT_TRUE(db.plan.RegistryKeys.Contains(kOemKey.c_str()));
     EXPECT_TRUE(db.bKeepGuise);
 }
 
@@ -409,7 +411,7 @@ TEST_F(ScriptsPlan, FamilyRemovalNamesTheScriptsOfSurvivingProfiles) {
     EXPECT_EQ(Join(target.Services), "GuiseSvc");
     EXPECT_EQ(Join(target.Drivers), "guise");
     EXPECT_EQ(std::string("RegistryKeys=") + Join(target.RegistryKeys),
-              "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\\OEM0N\",\"\",1|HKLM,\"SOFTWARE\\VELMORA\\VSR32_0N\",\"\",1|"
+              "RegistryKeys=" + kOemKey + "|" + kVsr32Key + "|" +
               "HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1|HKLM,\"SOFTWARE\\VELMORA\",\"\",0");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/flavour.h"
 #include "platform/sim/files_state.h"
 #include "platform/sim/machine.h"
 #include "sim/simulator.h"
@@ -134,7 +135,8 @@ TEST(SimulatorMachine, BadDescriptionsNameFileAndLine) {
 
 TEST(SimulatorMachine, DemoMachineIsValid) {
     auto m = vuinstsim::ParseMachine(vuinstsim::DemoMachineText(), "demo", "");
-    EXPECT_FALSE(m->files.Read("C:\\windows\\system32\\spool\\drivers\\x64\\3\\Vunz__0N.unv").empty());
+    const std::string script = std::string("C:\\windows\\system32\\spool\\drivers\\x64\\3\\") + flavour::kScriptName;
+    EXPECT_FALSE(m->files.Read(script).empty());
     EXPECT_GE(vuinstsim::PrinterNames(*m).size(), 5u);
     // Drivers in three environments.
     for (const char* env : {"Windows x64", "Windows NT x86", "Windows 4.0"})
