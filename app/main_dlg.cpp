@@ -201,9 +201,8 @@ void CMainDlg::OnRemovalDone() {
 }
 
 void CMainDlg::AskRestart() {
-    const char* text = m_strings.Get(IDS_RESTART_QUESTION);
-    const char* caption = m_strings.Get(IDS_CAPTION);
-    if (MessageBoxA(Window(), text, caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) return;
+    if (ShowMessage(Window(), m_strings, IDS_RESTART_QUESTION, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+        return;
     switch (m_osVersion.GetVersion()) {
     case OSVER_WIN95:
     case OSVER_WIN98:

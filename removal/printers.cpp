@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "platform/win.h"
 #include "resources/resource.h"
+#include "ui/winutil.h"
 
 namespace {
 
@@ -219,12 +220,6 @@ std::string FillIn(const char* text, const char* value) {
     return out;
 }
 
-void ShowMessage(RemovalContext& ctx, const std::string& text) {
-    // The caption is looked up after the text is copied: the loader's buffers rotate.
-    const char* caption = ctx.pText->Get(IDS_CAPTION);
-    MessageBoxA(ctx.hwndPage, text.c_str(), caption, MB_OK);
-}
-
 // The file name of a path without directory and extension ("C:\x\VLASER.DLL": "VLASER").
 std::string BaseName(const char* path) {
     std::string name = path ? path : "";
@@ -366,7 +361,7 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
 
     if (!defaultDeleted) return;
     if (newDefault.empty()) {
-        ShowMessage(ctx, ctx.pText->Get(IDS_DEFAULT_GONE_NONE_LEFT));
+        ShowMessage(ctx.hwndPage, *ctx.pText, IDS_DEFAULT_GONE_NONE_LEFT, MB_OK);
         return;
     }
     char name[TEXT_FIELD] = {};
@@ -375,5 +370,5 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
     if (!MakeDefaultPrinter(ctx.Os(), name)) return;
     for (InstalledPrinter& printer : printers)
         printer.bDefault = EqualsNoCase(printer.szPrinterName, name) ? TRUE : FALSE;
-    ShowMessage(ctx, FillIn(ctx.pText->Get(IDS_DEFAULT_GONE_NEW), name));
+    ShowMessage(ctx.hwndPage, *ctx.pText, FillIn(ctx.pText->Get(IDS_DEFAULT_GONE_NEW), name), MB_OK);
 }

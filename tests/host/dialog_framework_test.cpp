@@ -324,6 +324,67 @@ TEST_F(Framework, SetDialogIconLoadsFromTheDialogsModule) {
     DestroyWindow(d);
 }
 
+// --- message boxes ---
+
+std::string TableText(UINT id) {
+    char text[512] = "";
+    LoadStringA(Program(), id, text, sizeof text);
+    return text;
+}
+
+struct MessageCase {
+    const char* name;
+    UINT textId;        // 0: the ready text is shown
+    const char* ready;
+    UINT captionId;     // 0: none given
+    UINT flags;
+    int answer;         // what the user presses; 0: the default button
+    UINT shownCaptionId;
+};
+
+class Messages : public Framework, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(Messages, OwnedBoxWithTheProgramsCaption) {
+    const MessageCase& c = GetParam();
+    const std::string text = c.textId ? TableText(c.textId) : c.ready;
+    ASSERT_FALSE(text.empty());
+    HWND owner = Plain(0, 0, 50, 50);
+    CStringLoader loader(Program());
+    if (c.answer) vsim::Ui().AnswerMessageBox(text, c.answer);
+    int result = c.textId == 0      ? ShowMessage(owner, loader, std::string(c.ready), c.flags)
+                 : c.captionId == 0 ? ShowMessage(owner, loader, c.textId, c.flags)
+                                    : ShowMessage(owner, loader, c.textId, c.flags, c.captionId);
+    ASSERT_EQ(1u, vsim::Ui().messageBoxes.size());
+    const auto& box = vsim::Ui().messageBoxes[0];
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(owner), box.owner);
+    EXPECT_EQ(text, box.text);
+    EXPECT_EQ(TableText(c.shownCaptionId), box.caption);
+    EXPECT_EQ(uint32_t(c.flags), box.flags);
+    EXPECT_EQ(c.answer ? c.answer : IDOK, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Messages,
+    ::testing::Values(MessageCase{"ById", IDS_DONE, nullptr, 0, MB_SETFOREGROUND, 0, 161},
+                      MessageCase{"ByIdWithAnotherCaption", IDS_SCANNER_BY_HAND, nullptr, IDS_ERROR, MB_ICONWARNING, 0,
+                                  IDS_ERROR},
+                      MessageCase{"ByIdAnswered", IDS_STOP_QUESTION, nullptr, 0, MB_YESNO | MB_DEFBUTTON2, IDYES, 161},
+                      MessageCase{"ReadyText", 0, "Velmora Laser is the default printer now.", 0, MB_OK, 0, 161}),
+    NameOf<MessageCase>);
+
+TEST_F(Framework, MessageTextAndCaptionBothRedirectedStayIntact) {
+    // Two redirected lookups take all four buffers: the text must survive the caption's.
+    ASSERT_TRUE(WritePrivateProfileStringA("box", "text", "Text from the file", "box.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("box", "caption", "Caption from the file", "box.ini"));
+    vsim::Ui().stringOverrides[702] = "@box.ini@box@text";
+    vsim::Ui().stringOverrides[IDS_CAPTION] = "@box.ini@box@caption";
+    CStringLoader loader(Program());
+    ShowMessage(nullptr, loader, 702, MB_OK);
+    ASSERT_EQ(1u, vsim::Ui().messageBoxes.size());
+    EXPECT_EQ("Text from the file", vsim::Ui().messageBoxes[0].text);
+    EXPECT_EQ("Caption from the file", vsim::Ui().messageBoxes[0].caption);
+}
+
 TEST_F(Framework, RestoreCursorMakesTheStoredCursorCurrent) {
     HCURSOR arrow = GetCursor();
     HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
