@@ -62,17 +62,6 @@ int CategoryOfButton(int id) {
     return 0;
 }
 
-class CWaitCursor {
-public:
-    CWaitCursor() : m_hPrevious(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_hPrevious); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_hPrevious;
-};
-
 }  // namespace
 
 CExtraInfoDlg::CExtraInfoDlg(CUninstallDatabase* pDatabase, const RemovalRequest& request)

@@ -8,6 +8,7 @@
 #include "printers/inventory.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
+#include "ui/winutil.h"
 
 #include <vector>
 
@@ -29,18 +30,6 @@ constexpr UINT kExtraItemPositions[] = {10, 9, 8};
 
 const UINT kColumnHeaders[SELECT_COLUMN_COUNT] = {IDS_COL_NAME,    IDS_COL_DRIVER, IDS_COL_LOCATION,
                                                   IDS_COL_DEFAULT, IDS_COL_FAMILY, IDS_COL_ALIAS};
-
-// The hourglass while a page operation runs; the previous cursor comes back on every path.
-class CWaitCursor {
-public:
-    CWaitCursor() : m_hPrevious(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_hPrevious); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_hPrevious;
-};
 
 DWORD ViewOf(HWND hList) { return DWORD(GetWindowLongA(hList, GWL_STYLE)) & LVS_TYPEMASK; }
 

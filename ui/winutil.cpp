@@ -39,6 +39,10 @@ void SetDialogIcon(HWND hDlg, UINT nIconId, WPARAM nSize) {
 
 void RestoreCursor(HCURSOR hCursor) { SetCursor(hCursor); }
 
+CWaitCursor::CWaitCursor() : m_hPrevious(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+
+CWaitCursor::~CWaitCursor() { SetCursor(m_hPrevious); }
+
 int ShowMessage(HWND hOwner, CStringLoader& strings, UINT nTextId, UINT uType, UINT nCaptionId) {
     const char* text = strings.Get(nTextId);
     const char* caption = strings.Get(nCaptionId);

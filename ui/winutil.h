@@ -26,6 +26,19 @@ void SetDialogIcon(HWND hDlg, UINT nIconId, WPARAM nSize);
 // Makes a stored cursor the current one again.
 void RestoreCursor(HCURSOR hCursor);
 
+// The hourglass while an operation runs; the previous cursor comes back when the object
+// ends, on every path.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    HCURSOR m_hPrevious;
+};
+
 // A message box owned by the window, with the program's caption (or the caption of
 // another string); MessageBoxA's answer. The text is looked up before the caption, and
 // both stay valid: two lookups, even redirected ones, use at most the loader's four

@@ -393,4 +393,33 @@ TEST_F(Framework, RestoreCursorMakesTheStoredCursorCurrent) {
     EXPECT_EQ(arrow, GetCursor());
 }
 
+TEST_F(Framework, WaitCursorShowsTheHourglassAndRestoresThePreviousCursor) {
+    HCURSOR arrow = GetCursor();
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    ASSERT_NE(nullptr, wait);
+    ASSERT_NE(arrow, wait);
+    {
+        CWaitCursor outer;
+        EXPECT_EQ(wait, GetCursor());
+        {
+            CWaitCursor inner;
+            EXPECT_EQ(wait, GetCursor());
+        }
+        // The inner one gives back what it found: still the hourglass.
+        EXPECT_EQ(wait, GetCursor());
+    }
+    EXPECT_EQ(arrow, GetCursor());
+}
+
+TEST_F(Framework, WaitCursorGivesBackWhatItFoundNotTheArrow) {
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    ASSERT_NE(nullptr, cross);
+    SetCursor(cross);
+    {
+        CWaitCursor wait;
+        EXPECT_EQ(LoadCursorA(nullptr, IDC_WAIT), GetCursor());
+    }
+    EXPECT_EQ(cross, GetCursor());
+}
+
 }  // namespace
