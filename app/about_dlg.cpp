@@ -90,23 +90,13 @@ INT_PTR CAboutDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
     return RunModal(hInstance, MAKEINTRESOURCEA(IDD_ABOUT), hOwner);
 }
 
-INT_PTR CAboutDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+INT_PTR CAboutDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG:
         OnInitDialog(hDlg);
         return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_EXIT:
-            EndDialog(hDlg, 1);
-            return TRUE;
-        default:
-            return FALSE;
-        }
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
 

@@ -23,18 +23,9 @@ INT_PTR CMainDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
         OnInitDialog(hDlg);
         return TRUE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_EXIT:
-            EndWizard();
-            return TRUE;
-        case IDC_UNINSTALL:
-            OnUninstall();
-            return TRUE;
-        default:
-            return FALSE;
-        }
+        if (LOWORD(wParam) != IDC_UNINSTALL) return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
+        OnUninstall();
+        return TRUE;
     case WM_SYSCOMMAND:
         if (wParam != IDM_ABOUT) return FALSE;
         {
@@ -58,9 +49,11 @@ INT_PTR CMainDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrA(hDlg, DWLP_MSGRESULT, m_database.bUninstallFax ? FALSE : TRUE);
         return TRUE;
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
+
+void CMainDlg::OnExit(HWND) { EndWizard(); }
 
 void CMainDlg::EnableControl(int nId, bool bEnable) { EnableWindow(GetDlgItem(Window(), nId), bEnable ? TRUE : FALSE); }
 

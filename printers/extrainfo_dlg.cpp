@@ -73,16 +73,17 @@ INT_PTR CExtraInfoDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
     return RunModal(hInstance, MAKEINTRESOURCEA(IDD_EXTRA_INFO), hOwner);
 }
 
-INT_PTR CExtraInfoDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+INT_PTR CExtraInfoDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG:
         OnInitDialog(hDlg);
         return TRUE;
     case WM_COMMAND:
-        OnCommand(hDlg, wParam);
+        // The exit commands are the base's; every other one is the dialog's.
+        if (!CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam)) OnCommand(hDlg, wParam);
         return TRUE;
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
 
@@ -97,11 +98,6 @@ void CExtraInfoDlg::OnInitDialog(HWND hDlg) {
 void CExtraInfoDlg::OnCommand(HWND hDlg, WPARAM wParam) {
     int id = LOWORD(wParam);
     switch (id) {
-    case IDOK:
-    case IDCANCEL:
-    case IDC_EXIT:
-        EndDialog(hDlg, 1);
-        return;
     case IDC_PROFILE_ONLY:
         m_bProfileOnly = IsDlgButtonChecked(hDlg, IDC_PROFILE_ONLY) == BST_CHECKED && m_nSelected == 1;
         FillList();

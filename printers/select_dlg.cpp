@@ -68,18 +68,11 @@ INT_PTR CSelectDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
         m_bShown = wParam != 0;
         return FALSE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_EXIT:
-            EndDialog(hDlg, 1);
-            return TRUE;
-        default:
-            OnCommand(LOWORD(wParam));
-            return TRUE;
-        }
+        // The exit commands are the base's; every other one is the page's.
+        if (!CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam)) OnCommand(LOWORD(wParam));
+        return TRUE;
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
 

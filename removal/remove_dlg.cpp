@@ -132,21 +132,11 @@ INT_PTR CRemoveDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
         return FALSE;
     case WM_CTLCOLORSTATIC:
         return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_EXIT:
-            EndDialog(hDlg, 1);
-            return TRUE;
-        default:
-            return FALSE;
-        }
     case WM_TIMER:
         if (wParam == IDT_REMOVAL) RunStep();
         return FALSE;
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
 

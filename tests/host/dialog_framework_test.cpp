@@ -144,6 +144,75 @@ INSTANTIATE_TEST_SUITE_P(Commands, WithoutObject,
                                            CommandCase{"OtherCommand", MAKEWPARAM(1052, 0), -2}),
                          NameOf<CommandCase>);
 
+// --- the commands every dialog shares ---
+
+// A dialog with nothing of its own: everything goes to the base.
+struct BaseOnly : CBaseDlg {
+    using CBaseDlg::CreateModeless;
+};
+
+// One that ends its own way.
+struct OwnExit : BaseOnly {
+    std::vector<HWND> exits;
+    void OnExit(HWND hDlg) override { exits.push_back(hDlg); }
+};
+
+struct ExitCase {
+    const char* name;
+    WPARAM command;
+    bool exits;
+};
+
+class ExitCommands : public Framework, public ::testing::WithParamInterface<ExitCase> {
+protected:
+    static bool Ended(HWND d) { return vsim::Ui().dialogs[reinterpret_cast<uintptr_t>(d)].ended; }
+    static intptr_t Result(HWND d) { return vsim::Ui().dialogs[reinterpret_cast<uintptr_t>(d)].result; }
+};
+
+TEST_P(ExitCommands, EndTheDialogWithOne) {
+    const ExitCase& c = GetParam();
+    BaseOnly dialog;
+    HWND d = dialog.CreateModeless(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr);
+    ASSERT_NE(nullptr, d);
+    SendMessageA(d, WM_COMMAND, c.command, 0);
+    EXPECT_EQ(c.exits, Ended(d));
+    if (c.exits) {
+        EXPECT_EQ(1, Result(d));
+    }
+    DestroyWindow(d);
+}
+
+TEST_P(ExitCommands, ADialogThatOverridesTheExitEndsItsOwnWay) {
+    const ExitCase& c = GetParam();
+    OwnExit dialog;
+    HWND d = dialog.CreateModeless(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr);
+    ASSERT_NE(nullptr, d);
+    // The result tells the dialog whether the base took the command.
+    EXPECT_EQ(c.exits ? TRUE : FALSE, dialog.DialogProc(d, WM_COMMAND, c.command, 0));
+    EXPECT_EQ(c.exits ? std::vector<HWND>{d} : std::vector<HWND>{}, dialog.exits);
+    EXPECT_FALSE(Ended(d));
+    DestroyWindow(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ExitCommands,
+                         ::testing::Values(ExitCase{"Ok", MAKEWPARAM(IDOK, BN_CLICKED), true},
+                                           ExitCase{"Cancel", MAKEWPARAM(IDCANCEL, BN_CLICKED), true},
+                                           ExitCase{"ExitButton", MAKEWPARAM(1052, BN_CLICKED), true},
+                                           ExitCase{"CancelFromAnAccelerator", MAKEWPARAM(IDCANCEL, 1), true},
+                                           ExitCase{"ExitAsOtherNotification", MAKEWPARAM(1052, BN_SETFOCUS), true},
+                                           ExitCase{"UninstallButton", MAKEWPARAM(IDC_UNINSTALL, BN_CLICKED), false},
+                                           ExitCase{"MenuCommand", MAKEWPARAM(IDM_SELECT_ALL, 0), false}),
+                         NameOf<ExitCase>);
+
+TEST_F(Framework, TheBaseLeavesEveryOtherMessageToTheSystem) {
+    BaseOnly dialog;
+    HWND d = dialog.CreateModeless(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr);
+    ASSERT_NE(nullptr, d);
+    for (UINT msg : {UINT(WM_TIMER), UINT(WM_NOTIFY), UINT(WM_SYSCOMMAND), UINT(WM_USER + 104)})
+        EXPECT_EQ(FALSE, dialog.DialogProc(d, msg, IDOK, 0)) << msg;
+    DestroyWindow(d);
+}
+
 // --- text lookup ---
 
 class Strings : public Framework {
