@@ -9,6 +9,7 @@
 
 #include "core/flavour.h"
 #include "core/handles.h"
+#include "core/print_keys.h"
 #include "core/switches.h"
 #include "core/text.h"
 #include "core/version.h"
@@ -192,11 +193,10 @@ UINT BuildListOfInstalledPrinters(InstalledPrinterList& list, const COSVersion& 
 
 bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant) {
     DWORD expected = nModelVariant == 2 ? 17 : nModelVariant == 3 ? 18 : 15;
-    std::string path = "System\\CurrentControlSet\\control\\Print\\Printers";
-    path += "\\";
+    std::string path = print_keys::kPrintersKey;
     path += pszPrinterName ? pszPrinterName : "";
     path += "\\";
-    path += "PrinterDriverData";
+    path += print_keys::kPrinterDataKey;
     path += "\\";
 
     CRegKey key;

@@ -7,6 +7,7 @@
 #include "core/flavour.h"
 #include "core/globals.h"
 #include "core/handles.h"
+#include "core/print_keys.h"
 #include "core/text.h"
 #include "platform/win.h"
 
@@ -28,7 +29,7 @@ constexpr DWORD kInfListBuffer = 16384;
 // Characters read from an INF file's "Strings" entry.
 constexpr DWORD kEntryBuffer = 1024;
 // Where a driver of an NT environment was taken when no environment is known.
-constexpr char kDefaultNtEnvironment[] = "Windows NT x86";
+const char* const kDefaultNtEnvironment = print_keys::kEnvironmentNtX86;
 
 template <class Function>
 Function LibraryFunction(const CModule& library, const char* name) {
@@ -61,12 +62,12 @@ bool PrinterOpens(const char* name) {
 // which the next call may find still installed.
 void QueueDriverKeys(CComponentProfile& plan, const COSVersion& os, const char* environment, const char* driver) {
     if (os.IsWin9x()) {
-        std::string path = "System\\CurrentControlSet\\control\\Print\\Environments\\Windows 4.0\\Drivers\\";
+        std::string path = print_keys::kWin40DriversKey;
         plan.AddRegistryLine(HKEY_LOCAL_MACHINE, (path + driver).c_str(), "", false);
         return;
     }
     if (!os.IsNT()) return;
-    std::string base = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\";
+    std::string base = print_keys::kNtEnvironmentsKey;
     base += IsEmptyText(environment) ? kDefaultNtEnvironment : environment;
     base += "\\Drivers\\";
     // A path too long for its field is refused by AddRegistryLine, never cut.

@@ -6,6 +6,7 @@
 
 #include "core/dirresolver.h"
 #include "core/handles.h"
+#include "core/print_keys.h"
 #include "removal/delayed_delete.h"
 
 namespace {
@@ -331,9 +332,11 @@ void RemoveFiles(RemovalContext& ctx) {
 void CollectUsedDriverFiles(RemovalContext& ctx) {
     ctx.usedDriverFiles.Clear();
     ctx.installedDrivers.Clear();
-    char nt[] = "Windows NT x86";
-    char win40[] = "Windows 4.0";
-    for (LPSTR environment : {static_cast<LPSTR>(nullptr), nt, win40}) CollectEnvironment(ctx, environment);
+    for (const char* environment : print_keys::kRemovalEnvironments) {
+        // The spooler takes the name as writable text.
+        std::string name = environment ? environment : "";
+        CollectEnvironment(ctx, environment ? &name[0] : nullptr);
+    }
     ctx.usedDriverFiles.Sort();
     ctx.usedDriverFiles.Unique();
     ctx.installedDrivers.Sort();
