@@ -7,6 +7,7 @@
 #include "core/flavour.h"
 #include "core/globals.h"
 #include "core/handles.h"
+#include "core/models.h"
 #include "core/print_keys.h"
 #include "core/text.h"
 #include "platform/win.h"
@@ -206,7 +207,7 @@ void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName
     if (!listed) return;
     infDirectory += '\\';
 
-    const char* key = nModelVariant == 2 ? "PrinterName2" : nModelVariant == 3 ? "PrinterName3" : "PrinterName1";
+    const char* key = ModelOfVariant(nModelVariant).pszInfNameKey;
     std::vector<char> entry(kEntryBuffer, '\0');
     for (const char* name = names.data(); *name; name += std::strlen(name) + 1) {
         if (!StartsWithNoCase(name, "OEM")) continue;

@@ -6,6 +6,7 @@
 
 #include "core/dirresolver.h"
 #include "core/handles.h"
+#include "core/models.h"
 #include "core/print_keys.h"
 #include "removal/delayed_delete.h"
 
@@ -257,7 +258,7 @@ namespace {
 // Whether the INF's printer names name a driver that is still installed (one the
 // spooler refused to delete because a printer still uses it): its INF must stay.
 bool NamesInstalledDriver(const RemovalContext& ctx, const std::string& path) {
-    for (const char* key : {"PrinterName1", "PrinterName2", "PrinterName3"}) {
+    for (const char* key : kInfNameKeys) {
         char entry[1024] = "";
         if (GetPrivateProfileStringA("Strings", key, "", entry, sizeof entry, path.c_str()) == 0) continue;
         for (const std::string& driver : ctx.installedDrivers)
