@@ -201,7 +201,7 @@ bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant) {
     path += "\\";
 
     CRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
     DWORD model = 0, type = 0, size = sizeof model;
     return RegQueryValueExA(key.Get(), kModelCodeValue, nullptr, &type, reinterpret_cast<LPBYTE>(&model), &size) ==
                ERROR_SUCCESS &&

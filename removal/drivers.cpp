@@ -152,7 +152,7 @@ void RemoveDrivers(RemovalContext& ctx, const char* environment) {
 void AddOemDirectories(RemovalContext& ctx) {
     CTextList& paths = ctx.Plan().OemPaths;
     CRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS) {
         for (DWORD index = 0;; ++index) {
             char name[TEXT_FIELD];
             BYTE data[TEXT_FIELD];

@@ -33,7 +33,7 @@ bool OpensForReading(const char* path) {
 
 bool FindGuiseProgram(char* path, size_t pathSize, const char* fileName) {
     CRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
         return false;
     for (DWORD index = 0;; ++index) {
         char name[kValueNameSize];
