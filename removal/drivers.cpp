@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/flavour.h"
 #include "core/globals.h"
 #include "core/handles.h"
 #include "core/models.h"
 #include "core/print_keys.h"
 #include "core/text.h"
 #include "platform/win.h"
+#include "removal/oem_paths.h"
 
 namespace {
 
@@ -151,25 +151,7 @@ void RemoveDrivers(RemovalContext& ctx, const char* environment) {
 
 void AddOemDirectories(RemovalContext& ctx) {
     CTextList& paths = ctx.Plan().OemPaths;
-    CRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS) {
-        for (DWORD index = 0;; ++index) {
-            char name[TEXT_FIELD];
-            BYTE data[TEXT_FIELD];
-            DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
-            LONG result = RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, &type, data, &dataSize);
-            // A name or directory too long for its field is skipped, never cut; any
-            // other answer than success ends the list (an error would repeat forever).
-            if (result == ERROR_MORE_DATA) continue;
-            if (result != ERROR_SUCCESS) break;
-            if (type != REG_SZ) continue;
-            const char* text = reinterpret_cast<const char*>(data);
-            size_t length = strnlen(text, dataSize < sizeof data ? dataSize : sizeof data);
-            // A value without its own terminator that fills the buffer does not fit.
-            if (length == 0 || length > TEXT_MAX) continue;
-            paths.PushBack(std::string(text, length));
-        }
-    }
+    for (const std::string& directory : ReadOemPaths()) paths.PushBack(directory);
     paths.Unique();
     paths.Sort();
 }
