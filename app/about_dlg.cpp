@@ -84,45 +84,26 @@ MemoryFigures ReadMemoryFigures() {
     return figures;
 }
 
-CAboutDlg::CAboutDlg() : m_hList(nullptr), m_nColumns(0) {}
+CAboutDlg::CAboutDlg() : m_nColumns(0) {}
 
 INT_PTR CAboutDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
     return RunModal(hInstance, MAKEINTRESOURCEA(IDD_ABOUT), hOwner);
 }
 
-INT_PTR CAboutDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+INT_PTR CAboutDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG:
         OnInitDialog(hDlg);
         return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_EXIT:
-            EndDialog(hDlg, 1);
-            return TRUE;
-        default:
-            return FALSE;
-        }
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
 
 void CAboutDlg::AddRow(int nRow, const char* pszName, const char* pszValue) {
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = nRow;
-    item.pszText = const_cast<char*>(pszName);
-    int index = int(SendMessageA(m_hList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    int index = m_list.InsertItem(nRow, pszName);
     if (index < 0) return;
-    LVITEMA cell = {};
-    cell.mask = LVIF_TEXT;
-    cell.iItem = index;
-    cell.iSubItem = 1;
-    cell.pszText = const_cast<char*>(pszValue);
-    SendMessageA(m_hList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&cell));
+    m_list.SetSubItem(index, 1, pszValue);
 }
 
 void CAboutDlg::OnInitDialog(HWND hDlg) {
@@ -130,17 +111,10 @@ void CAboutDlg::OnInitDialog(HWND hDlg) {
     m_strings.SetTitle(hDlg, IDS_ABOUT_TITLE);
     m_strings.SetItemText(hDlg, IDC_ABOUT_LEGAL, IDS_ABOUT_LEGAL);
 
-    m_hList = GetDlgItem(hDlg, IDC_LIST);
+    m_list.Attach(GetDlgItem(hDlg, IDC_LIST));
     static const char* const kColumns[] = {".", ".."};
-    for (int i = 0; i < 2; ++i) {
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = kColumnWidth;
-        column.pszText = const_cast<char*>(kColumns[i]);
-        column.iSubItem = i;
-        if (SendMessageA(m_hList, LVM_INSERTCOLUMNA, WPARAM(i), reinterpret_cast<LPARAM>(&column)) >= 0) ++m_nColumns;
-    }
+    for (int i = 0; i < 2; ++i)
+        if (m_list.InsertColumn(i, kColumns[i], kColumnWidth) >= 0) ++m_nColumns;
 
     std::string version;
     CFileSpec program;
@@ -170,6 +144,5 @@ void CAboutDlg::OnInitDialog(HWND hDlg) {
     AddRow(5, "Swap File Size", FormatKilobytes(memory.totalPageFile).c_str());
 
     CenterWindow(hDlg, nullptr);
-    for (int i = 0; i < m_nColumns; ++i)
-        SendMessageA(m_hList, LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+    for (int i = 0; i < m_nColumns; ++i) m_list.SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
 }

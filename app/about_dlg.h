@@ -8,6 +8,7 @@
 
 #include "platform/win.h"
 #include "ui/basedlg.h"
+#include "ui/listview.h"
 #include "ui/stringloader.h"
 
 // When this program was built, as the compiler writes its date and time
@@ -47,7 +48,7 @@ private:
     void OnInitDialog(HWND hDlg);
     void AddRow(int nRow, const char* pszName, const char* pszValue);
 
-    HWND m_hList;
+    CListView m_list;
     int m_nColumns;
     CStringLoader m_strings;
 };

@@ -8,6 +8,7 @@
 #include "resources/resource.h"
 #include "scripts/database.h"
 #include "ui/stringloader.h"
+#include "ui/winutil.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ size_t ProgramEnd(const std::string& command) {
     if (first != std::string::npos) return first;
     size_t blank = command.find_first_of(" \t");
     return blank == std::string::npos ? command.size() : blank;
-}
-
-int ShowMessage(HWND hOwner, CStringLoader& strings, UINT nText, UINT nCaption, UINT uType) {
-    const char* text = strings.Get(nText);
-    const char* caption = strings.Get(nCaption);
-    return MessageBoxA(hOwner, text, caption, uType);
 }
 
 enum CommandRead { COMMAND_NONE, COMMAND_UNUSABLE, COMMAND_READ };
@@ -136,7 +131,7 @@ bool UninstallScannerDriver(HWND hOwner, CStringLoader& strings, const CUninstal
                                   &startup, &process);
     if (!started) {
         OutputDebugStringA("Failed to call the command from the registry uninstall string!");
-        ShowMessage(hOwner, strings, IDS_SCANNER_BY_HAND, IDS_ERROR, MB_ICONWARNING | MB_SETFOREGROUND);
+        ShowMessage(hOwner, strings, IDS_SCANNER_BY_HAND, MB_ICONWARNING | MB_SETFOREGROUND, IDS_ERROR);
         return false;
     }
     // The uninstaller runs on its own; the program does not wait for it.

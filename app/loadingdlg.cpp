@@ -40,13 +40,6 @@ INT_PTR CLoadingDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
     return RunModal(hInstance, MAKEINTRESOURCEA(IDD_LOADING), hOwner);
 }
 
-int CLoadingDlg::ShowMessage(UINT nTextId, UINT uType) {
-    // Both texts stay valid: two lookups use at most the loader's four buffers.
-    const char* text = m_strings.Get(nTextId);
-    const char* caption = m_strings.Get(IDS_CAPTION);
-    return MessageBoxA(Window(), text, caption, uType);
-}
-
 LRESULT CLoadingDlg::Progress(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return SendDlgItemMessageA(hDlg, IDC_LOADING_PROGRESS, uMsg, wParam, lParam);
 }
@@ -92,7 +85,7 @@ void CLoadingDlg::OnShowWindow(HWND hDlg, BOOL bShown) {
 void CLoadingDlg::OnCancel(HWND hDlg) {
     // The timer stands still while the question is open.
     KillTimer(hDlg, IDT_LOADING);
-    if (ShowMessage(IDS_STOP_QUESTION, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+    if (ShowMessage(Window(), m_strings, IDS_STOP_QUESTION, MB_YESNO | MB_DEFBUTTON2) == IDYES) {
         // Between the stop request and the start the spooler is down: a run that ends
         // here must not leave the machine without printing.
         if (SpoolerStopPending()) StartSpooler();
@@ -122,7 +115,7 @@ void CLoadingDlg::OnTimer(HWND hDlg, UINT_PTR nIdEvent) {
     Progress(hDlg, PBM_STEPIT, 0, 0);
     UINT nError = RunState(hDlg);
     if (nError) {
-        ShowMessage(nError, MB_ICONERROR);
+        ShowMessage(Window(), m_strings, nError, MB_ICONERROR);
         EndDialog(hDlg, 0);
         m_nTickGuard = 0;
         return;
@@ -209,7 +202,7 @@ UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
     bool bSpoolerSilent = false;
     UINT nCount = ::BuildListOfInstalledPrinters(list, m_osVersion, m_switches, &bSpoolerSilent);
     if (bSpoolerSilent) {
-        ShowMessage(IDS_SPOOLER_NO_ANSWER, MB_ICONERROR);
+        ShowMessage(Window(), m_strings, IDS_SPOOLER_NO_ANSWER, MB_ICONERROR);
         EndDialog(Window(), 0);
     }
     return nCount;
@@ -220,7 +213,7 @@ void CLoadingDlg::FindScriptsStep(HWND hDlg) {
     // A spooler that does not answer keeps its driver directory, where the scripts
     // usually are, to itself: the inventory then says that the spooler does not answer,
     // and that is the one message worth showing.
-    if (m_scripts.IsEmpty() && SpoolerAnswers()) ShowMessage(IDS_NO_SCRIPTS, MB_ICONERROR);
+    if (m_scripts.IsEmpty() && SpoolerAnswers()) ShowMessage(Window(), m_strings, IDS_NO_SCRIPTS, MB_ICONERROR);
     Progress(hDlg, PBM_SETPOS, 20, 0);
     WPARAM step = m_scripts.IsEmpty() ? 10 : WPARAM(10 / m_scripts.Count());
     Progress(hDlg, PBM_SETSTEP, step, 0);

@@ -77,7 +77,6 @@ private:
     UINT RunState(HWND hDlg);
     void FindScriptsStep(HWND hDlg);
     LRESULT Progress(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
-    int ShowMessage(UINT nTextId, UINT uType);
 
     CUninstallDatabase* m_pDatabase;
     CSwitchList m_switches;

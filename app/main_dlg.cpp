@@ -23,18 +23,9 @@ INT_PTR CMainDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
         OnInitDialog(hDlg);
         return TRUE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_EXIT:
-            EndWizard();
-            return TRUE;
-        case IDC_UNINSTALL:
-            OnUninstall();
-            return TRUE;
-        default:
-            return FALSE;
-        }
+        if (LOWORD(wParam) != IDC_UNINSTALL) return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
+        OnUninstall();
+        return TRUE;
     case WM_SYSCOMMAND:
         if (wParam != IDM_ABOUT) return FALSE;
         {
@@ -58,9 +49,11 @@ INT_PTR CMainDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrA(hDlg, DWLP_MSGRESULT, m_database.bUninstallFax ? FALSE : TRUE);
         return TRUE;
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
+
+void CMainDlg::OnExit(HWND) { EndWizard(); }
 
 void CMainDlg::EnableControl(int nId, bool bEnable) { EnableWindow(GetDlgItem(Window(), nId), bEnable ? TRUE : FALSE); }
 
@@ -201,9 +194,8 @@ void CMainDlg::OnRemovalDone() {
 }
 
 void CMainDlg::AskRestart() {
-    const char* text = m_strings.Get(IDS_RESTART_QUESTION);
-    const char* caption = m_strings.Get(IDS_CAPTION);
-    if (MessageBoxA(Window(), text, caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) return;
+    if (ShowMessage(Window(), m_strings, IDS_RESTART_QUESTION, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+        return;
     bool restarting;
     switch (m_osVersion.GetVersion()) {
     case OSVER_WIN95:
@@ -217,11 +209,7 @@ void CMainDlg::AskRestart() {
     }
     // As after the removal's own question: the restart that finishes the uninstall is
     // left to the user.
-    if (!restarting) {
-        text = m_strings.Get(IDS_RESTART_BY_HAND);
-        caption = m_strings.Get(IDS_CAPTION);
-        MessageBoxA(Window(), text, caption, MB_SETFOREGROUND);
-    }
+    if (!restarting) ShowMessage(Window(), m_strings, IDS_RESTART_BY_HAND, MB_SETFOREGROUND);
 }
 
 bool CMainDlg::UninstallScannerDriver() { return ::UninstallScannerDriver(Window(), m_strings, m_database); }

@@ -60,6 +60,8 @@ private:
     // started it again gets it started first (the duty does so too when the window
     // object ends).
     void EndWizard();
+    // The exit commands end the wizard through EndWizard.
+    void OnExit(HWND hDlg) override;
     void ShowPage(CBaseDlg& page, bool bShow);
     void EnableControl(int nId, bool bEnable);
 

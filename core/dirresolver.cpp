@@ -1,8 +1,10 @@
 #include "core/dirresolver.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/handles.h"
+#include "core/print_keys.h"
 #include "core/version.h"
 
 namespace {
@@ -125,8 +127,9 @@ bool CFileSpec::Resolve(int code) {
     case DIR_PRINTER_DRIVERS:
     case DIR_PRINTER_DRIVERS_WIN40: {
         DWORD needed = 0;
-        char env40[] = "Windows 4.0";
-        if (!GetPrinterDriverDirectoryA(nullptr, code == DIR_PRINTER_DRIVERS ? nullptr : env40, 1,
+        // The spooler takes the environment's name as writable text.
+        std::string env40 = print_keys::kEnvironmentWin40;
+        if (!GetPrinterDriverDirectoryA(nullptr, code == DIR_PRINTER_DRIVERS ? nullptr : &env40[0], 1,
                                         reinterpret_cast<LPBYTE>(text), FIELD, &needed))
             text[0] = 0;
         text[FIELD - 1] = 0;

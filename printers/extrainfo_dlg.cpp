@@ -62,43 +62,33 @@ int CategoryOfButton(int id) {
     return 0;
 }
 
-class CWaitCursor {
-public:
-    CWaitCursor() : m_hPrevious(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_hPrevious); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_hPrevious;
-};
-
 }  // namespace
 
 CExtraInfoDlg::CExtraInfoDlg(CUninstallDatabase* pDatabase, const RemovalRequest& request)
-    : m_pDatabase(pDatabase), m_request(request), m_nSelected(request.ChosenCount()), m_hList(nullptr),
-      m_nColumns(0), m_bProfileOnly(false), m_nCategory(EXTRA_DELETE_INI) {}
+    : m_pDatabase(pDatabase), m_request(request), m_nSelected(request.ChosenCount()), m_nColumns(0),
+      m_bProfileOnly(false), m_nCategory(EXTRA_DELETE_INI) {}
 
 INT_PTR CExtraInfoDlg::DoModal(HINSTANCE hInstance, HWND hOwner) {
     if (m_pDatabase) m_actions = m_pDatabase->ActionsFor(m_request);
     return RunModal(hInstance, MAKEINTRESOURCEA(IDD_EXTRA_INFO), hOwner);
 }
 
-INT_PTR CExtraInfoDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+INT_PTR CExtraInfoDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG:
         OnInitDialog(hDlg);
         return TRUE;
     case WM_COMMAND:
-        OnCommand(hDlg, wParam);
+        // The exit commands are the base's; every other one is the dialog's.
+        if (!CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam)) OnCommand(hDlg, wParam);
         return TRUE;
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
 
 void CExtraInfoDlg::OnInitDialog(HWND hDlg) {
-    m_hList = GetDlgItem(hDlg, IDC_EXTRA_LIST);
+    m_list.Attach(GetDlgItem(hDlg, IDC_EXTRA_LIST));
     CheckRadioButton(hDlg, kFirstButton, kLastButton, IDC_CAT_DELETEINI);
     FillList();
     EnableWindow(GetDlgItem(hDlg, IDC_PROFILE_ONLY), m_nSelected == 1);
@@ -108,11 +98,6 @@ void CExtraInfoDlg::OnInitDialog(HWND hDlg) {
 void CExtraInfoDlg::OnCommand(HWND hDlg, WPARAM wParam) {
     int id = LOWORD(wParam);
     switch (id) {
-    case IDOK:
-    case IDCANCEL:
-    case IDC_EXIT:
-        EndDialog(hDlg, 1);
-        return;
     case IDC_PROFILE_ONLY:
         m_bProfileOnly = IsDlgButtonChecked(hDlg, IDC_PROFILE_ONLY) == BST_CHECKED && m_nSelected == 1;
         FillList();
@@ -149,32 +134,14 @@ const CComponentProfile& CExtraInfoDlg::ChooseSource(CComponentProfile& found, c
 }
 
 void CExtraInfoDlg::InsertColumns(const char* const* names) {
-    for (int i = 0; names[i]; ++i) {
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = kColumnWidth;
-        column.pszText = const_cast<char*>(names[i]);
-        column.iSubItem = i;
-        if (SendMessageA(m_hList, LVM_INSERTCOLUMNA, WPARAM(i), reinterpret_cast<LPARAM>(&column)) >= 0) ++m_nColumns;
-    }
+    for (int i = 0; names[i]; ++i)
+        if (m_list.InsertColumn(i, names[i], kColumnWidth) >= 0) ++m_nColumns;
 }
 
 void CExtraInfoDlg::InsertRow(const char* const* cells, int nCells) {
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = int(SendMessageA(m_hList, LVM_GETITEMCOUNT, 0, 0));
-    item.pszText = const_cast<char*>(cells[0]);
-    int index = int(SendMessageA(m_hList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    int index = m_list.InsertItem(m_list.GetItemCount(), cells[0], 0);
     if (index < 0) return;
-    for (int i = 1; i < nCells; ++i) {
-        LVITEMA cell = {};
-        cell.mask = LVIF_TEXT;
-        cell.iItem = index;
-        cell.iSubItem = i;
-        cell.pszText = const_cast<char*>(cells[i]);
-        SendMessageA(m_hList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&cell));
-    }
+    for (int i = 1; i < nCells; ++i) m_list.SetSubItem(index, i, cells[i]);
 }
 
 void CExtraInfoDlg::InsertEntries(const CComponentProfile& source) {
@@ -217,13 +184,13 @@ void CExtraInfoDlg::InsertDirectories() {
 }
 
 void CExtraInfoDlg::FillList() {
-    if (!m_hList || !m_pDatabase) return;
+    if (!m_list.Handle() || !m_pDatabase) return;
     CWaitCursor wait;
     while (m_nColumns > 0) {
-        if (!SendMessageA(m_hList, LVM_DELETECOLUMN, 0, 0)) break;
+        if (!m_list.DeleteColumn(0)) break;
         --m_nColumns;
     }
-    SendMessageA(m_hList, LVM_DELETEALLITEMS, 0, 0);
+    m_list.DeleteAllItems();
 
     CComponentProfile found;
     char title[300];
@@ -237,6 +204,5 @@ void CExtraInfoDlg::FillList() {
         InsertColumns(kCategories[m_nCategory - 1].columns);
         InsertEntries(source);
     }
-    for (int i = 0; i < m_nColumns; ++i)
-        SendMessageA(m_hList, LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+    for (int i = 0; i < m_nColumns; ++i) m_list.SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
 }

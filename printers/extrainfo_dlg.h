@@ -13,6 +13,7 @@
 #include "scripts/profile.h"
 #include "scripts/request.h"
 #include "ui/basedlg.h"
+#include "ui/listview.h"
 
 class CUninstallDatabase;
 
@@ -61,7 +62,7 @@ private:
     int m_nSelected;
     // What the removal would act on, computed once when the dialog opens.
     CComponentProfile m_actions;
-    HWND m_hList;
+    CListView m_list;
     int m_nColumns;
     bool m_bProfileOnly;
     int m_nCategory;

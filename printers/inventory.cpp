@@ -9,6 +9,8 @@
 
 #include "core/flavour.h"
 #include "core/handles.h"
+#include "core/models.h"
+#include "core/print_keys.h"
 #include "core/switches.h"
 #include "core/text.h"
 #include "core/version.h"
@@ -191,18 +193,17 @@ UINT BuildListOfInstalledPrinters(InstalledPrinterList& list, const COSVersion& 
 }
 
 bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant) {
-    DWORD expected = nModelVariant == 2 ? 17 : nModelVariant == 3 ? 18 : 15;
-    std::string path = "System\\CurrentControlSet\\control\\Print\\Printers";
-    path += "\\";
+    DWORD expected = ModelOfVariant(nModelVariant).dwModelCode;
+    std::string path = print_keys::kPrintersKey;
     path += pszPrinterName ? pszPrinterName : "";
     path += "\\";
-    path += "PrinterDriverData";
+    path += print_keys::kPrinterDataKey;
     path += "\\";
 
     CRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
     DWORD model = 0, type = 0, size = sizeof model;
-    return RegQueryValueExA(key.Get(), "ModelName", nullptr, &type, reinterpret_cast<LPBYTE>(&model), &size) ==
+    return RegQueryValueExA(key.Get(), kModelCodeValue, nullptr, &type, reinterpret_cast<LPBYTE>(&model), &size) ==
                ERROR_SUCCESS &&
            model == expected;
 }

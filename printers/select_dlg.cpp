@@ -8,6 +8,7 @@
 #include "printers/inventory.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
+#include "ui/winutil.h"
 
 #include <vector>
 
@@ -30,18 +31,6 @@ constexpr UINT kExtraItemPositions[] = {10, 9, 8};
 const UINT kColumnHeaders[SELECT_COLUMN_COUNT] = {IDS_COL_NAME,    IDS_COL_DRIVER, IDS_COL_LOCATION,
                                                   IDS_COL_DEFAULT, IDS_COL_FAMILY, IDS_COL_ALIAS};
 
-// The hourglass while a page operation runs; the previous cursor comes back on every path.
-class CWaitCursor {
-public:
-    CWaitCursor() : m_hPrevious(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_hPrevious); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_hPrevious;
-};
-
 DWORD ViewOf(HWND hList) { return DWORD(GetWindowLongA(hList, GWL_STYLE)) & LVS_TYPEMASK; }
 
 }  // namespace
@@ -54,8 +43,7 @@ int PrinterImageIndex(const InstalledPrinter& printer) {
     return image;
 }
 
-CSelectDlg::CSelectDlg() : m_pDatabase(nullptr), m_hList(nullptr), m_hPopup(nullptr), m_bShown(false), m_nSelected(0),
-      m_nListed(0) {}
+CSelectDlg::CSelectDlg() : m_pDatabase(nullptr), m_hPopup(nullptr), m_bShown(false), m_nSelected(0), m_nListed(0) {}
 
 CSelectDlg::~CSelectDlg() {
     // The list view shares the image lists (LVS_SHAREIMAGELISTS): the page destroys
@@ -79,42 +67,23 @@ INT_PTR CSelectDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
         m_bShown = wParam != 0;
         return FALSE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_EXIT:
-            EndDialog(hDlg, 1);
-            return TRUE;
-        default:
-            OnCommand(LOWORD(wParam));
-            return TRUE;
-        }
+        // The exit commands are the base's; every other one is the page's.
+        if (!CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam)) OnCommand(LOWORD(wParam));
+        return TRUE;
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
 
 void CSelectDlg::OnInitDialog(HWND hDlg) {
     HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE));
     m_strings.SetModule(module);
-    m_hList = GetDlgItem(hDlg, IDC_LIST);
+    m_list.Attach(GetDlgItem(hDlg, IDC_LIST));
 
-    for (int i = 0; i < SELECT_COLUMN_COUNT; ++i) {
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = kColumnWidth;
-        column.pszText = m_strings.Get(kColumnHeaders[i]);
-        column.iSubItem = i;
-        SendMessageA(m_hList, LVM_INSERTCOLUMNA, WPARAM(i), reinterpret_cast<LPARAM>(&column));
-    }
+    for (int i = 0; i < SELECT_COLUMN_COUNT; ++i) m_list.InsertColumn(i, m_strings.Get(kColumnHeaders[i]), kColumnWidth);
 
-    SendMessageA(m_hList, LVM_DELETEALLITEMS, 0, 0);
-    LVITEMA placeholder = {};
-    placeholder.mask = LVIF_TEXT | LVIF_PARAM;
-    placeholder.pszText = m_strings.Get(IDS_LOADING_ITEM);
-    placeholder.lParam = 0;
-    SendMessageA(m_hList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&placeholder));
+    m_list.DeleteAllItems();
+    m_list.InsertItem(0, m_strings.Get(IDS_LOADING_ITEM), 0);
 
     m_smallImages.Reset(ImageList_LoadImageA(module, MAKEINTRESOURCEA(IDB_PRINTERS_SMALL), kSmallImageSize,
                                              kImageGrowth, kMaskColour, IMAGE_BITMAP, 0));
@@ -122,49 +91,34 @@ void CSelectDlg::OnInitDialog(HWND hDlg) {
                                              kImageGrowth, kMaskColour, IMAGE_BITMAP, 0));
     // The page keeps the image lists; without the shared style the control would
     // destroy them as well.
-    LONG style = GetWindowLongA(m_hList, GWL_STYLE);
-    SetWindowLongA(m_hList, GWL_STYLE, style | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS);
-    SendMessageA(m_hList, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_smallImages.Get()));
-    SendMessageA(m_hList, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(m_largeImages.Get()));
+    LONG style = GetWindowLongA(m_list.Handle(), GWL_STYLE);
+    SetWindowLongA(m_list.Handle(), GWL_STYLE, style | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS);
+    m_list.SetImageList(LVSIL_SMALL, m_smallImages.Get());
+    m_list.SetImageList(LVSIL_NORMAL, m_largeImages.Get());
 
     m_strings.SetItemText(hDlg, IDC_SELECT_MSG, IDS_SELECT_MSG);
     m_strings.SetItemText(hDlg, IDC_SELECT_WARNING, IDS_SELECT_WARNING);
 }
 
-void CSelectDlg::SetCell(int nItem, int nSubItem, const char* pszText) {
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = nItem;
-    item.iSubItem = nSubItem;
-    item.pszText = const_cast<char*>(pszText);
-    SendMessageA(m_hList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-}
-
 void CSelectDlg::InsertPrinter(int nPosition, const InstalledPrinter& printer) {
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = nPosition;
-    item.pszText = const_cast<char*>(printer.szPrinterName);
-    item.iImage = PrinterImageIndex(printer);
-    item.lParam = nPosition;
-    int index = int(SendMessageA(m_hList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    int index = m_list.InsertItem(nPosition, printer.szPrinterName, PrinterImageIndex(printer), nPosition);
     if (index < 0) return;
     const char* yes = m_strings.Get(IDS_YES);
     const char* no = m_strings.Get(IDS_NO);
-    SetCell(index, SELECT_COL_DRIVER, printer.szDriverName);
-    SetCell(index, SELECT_COL_LOCATION,
-            IsEmptyText(printer.szServerName) ? m_strings.Get(IDS_LOCAL) : printer.szServerName);
-    SetCell(index, SELECT_COL_DEFAULT, printer.bDefault ? yes : no);
-    SetCell(index, SELECT_COL_FAMILY, printer.bFamilyDriver ? yes : no);
-    SetCell(index, SELECT_COL_ALIAS,
-            IsEmptyText(printer.szAliasOf) ? m_strings.Get(IDS_NOT_APPLICABLE) : printer.szAliasOf);
+    m_list.SetSubItem(index, SELECT_COL_DRIVER, printer.szDriverName);
+    m_list.SetSubItem(index, SELECT_COL_LOCATION,
+                      IsEmptyText(printer.szServerName) ? m_strings.Get(IDS_LOCAL) : printer.szServerName);
+    m_list.SetSubItem(index, SELECT_COL_DEFAULT, printer.bDefault ? yes : no);
+    m_list.SetSubItem(index, SELECT_COL_FAMILY, printer.bFamilyDriver ? yes : no);
+    m_list.SetSubItem(index, SELECT_COL_ALIAS,
+                      IsEmptyText(printer.szAliasOf) ? m_strings.Get(IDS_NOT_APPLICABLE) : printer.szAliasOf);
 }
 
 void CSelectDlg::FillPrinterList() {
-    if (!m_hList || !m_pDatabase) return;
+    if (!m_list.Handle() || !m_pDatabase) return;
     CWaitCursor wait;
-    if (ViewOf(m_hList) != LVS_REPORT) SetView(LVS_REPORT);
-    SendMessageA(m_hList, LVM_DELETEALLITEMS, 0, 0);
+    if (ViewOf(m_list.Handle()) != LVS_REPORT) SetView(LVS_REPORT);
+    m_list.DeleteAllItems();
     m_nListed = 0;
     if (m_pDatabase->CountCandidatePrinters() == 0) return;
 
@@ -175,33 +129,25 @@ void CSelectDlg::FillPrinterList() {
         ++m_nListed;
         InsertPrinter(int(i), p);
     }
-    for (int i = 0; i < SELECT_COLUMN_COUNT; ++i)
-        SendMessageA(m_hList, LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+    for (int i = 0; i < SELECT_COLUMN_COUNT; ++i) m_list.SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
     SetView(LVS_LIST);
 
-    SetFocus(m_hList);
-    LVITEMA state = {};
-    state.stateMask = LVIS_FOCUSED;
-    state.state = LVIS_FOCUSED;
-    SendMessageA(m_hList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    SetFocus(m_list.Handle());
+    m_list.SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
     NotifySelection(false);
 }
 
 RemovalRequest CSelectDlg::CollectSelection() {
     m_nSelected = 0;
-    if (!m_hList || !m_pDatabase) return m_request = RemovalRequest(std::vector<size_t>(), m_nListed, g_ModelVariant);
+    if (!m_list.Handle() || !m_pDatabase) return m_request = RemovalRequest(std::vector<size_t>(), m_nListed, g_ModelVariant);
     const InstalledPrinterList& printers = m_pDatabase->printers;
     // Per record the state of the last row that names it.
     std::vector<int> state(printers.size(), -1);
-    int count = int(SendMessageA(m_hList, LVM_GETITEMCOUNT, 0, 0));
+    int count = m_list.GetItemCount();
     for (int i = 0; i < count; ++i) {
         char text[kItemTextSize + 1] = "";
-        LVITEMA item = {};
-        item.iSubItem = 0;
-        item.pszText = text;
-        item.cchTextMax = kItemTextSize;
-        SendMessageA(m_hList, LVM_GETITEMTEXTA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-        bool selected = (SendMessageA(m_hList, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+        m_list.GetItemText(i, 0, text, kItemTextSize);
+        bool selected = m_list.IsItemSelected(i);
         for (size_t r = 0; r < printers.size(); ++r) {
             if (!EqualsNoCase(printers[r].szPrinterName, text)) continue;
             state[r] = selected ? 1 : 0;
@@ -220,7 +166,7 @@ void CSelectDlg::NotifySelection(bool bAny) { SendMessageA(GetParent(Window()), 
 
 void CSelectDlg::OnNotify(const NMHDR* pHeader) {
     if (pHeader->code == UINT(LVN_ITEMCHANGED))
-        NotifySelection(SendMessageA(m_hList, LVM_GETSELECTEDCOUNT, 0, 0) != 0);
+        NotifySelection(m_list.GetSelectedCount() != 0);
     else if (pHeader->code == UINT(NM_RCLICK))
         ShowMenu();
 }
@@ -245,10 +191,10 @@ void CSelectDlg::PrepareMenu() {
         DWORD dwView;
     } kViews[] = {{IDM_VIEW_LARGE, LVS_ICON}, {IDM_VIEW_SMALL, LVS_SMALLICON}, {IDM_VIEW_LIST, LVS_LIST},
                   {IDM_VIEW_DETAILS, LVS_REPORT}};
-    DWORD view = ViewOf(m_hList);
+    DWORD view = ViewOf(m_list.Handle());
     for (const auto& v : kViews)
         CheckMenuItem(m_hPopup, v.nCommand, MF_BYCOMMAND | (v.dwView == view ? MF_CHECKED : MF_UNCHECKED));
-    UINT enable = SendMessageA(m_hList, LVM_GETSELECTEDCOUNT, 0, 0) ? MF_ENABLED : (MF_GRAYED | MF_DISABLED);
+    UINT enable = m_list.GetSelectedCount() ? MF_ENABLED : (MF_GRAYED | MF_DISABLED);
     EnableMenuItem(m_hPopup, IDM_REMOVE_PRINTERS, MF_BYCOMMAND | enable);
     EnableMenuItem(m_hPopup, IDM_OTHER_DETAILS, MF_BYCOMMAND | enable);
     SetMenuDefaultItem(m_hPopup, IDM_REMOVE_PRINTERS, FALSE);
@@ -264,19 +210,14 @@ void CSelectDlg::ShowMenu() {
 }
 
 void CSelectDlg::SetView(DWORD dwView) {
-    LONG style = GetWindowLongA(m_hList, GWL_STYLE);
+    LONG style = GetWindowLongA(m_list.Handle(), GWL_STYLE);
     if (DWORD(style & LVS_TYPEMASK) == dwView) return;
-    SetWindowLongA(m_hList, GWL_STYLE, LONG((DWORD(style) & ~DWORD(LVS_TYPEMASK)) | dwView));
+    SetWindowLongA(m_list.Handle(), GWL_STYLE, LONG((DWORD(style) & ~DWORD(LVS_TYPEMASK)) | dwView));
 }
 
 void CSelectDlg::SelectAll() {
-    int count = int(SendMessageA(m_hList, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        LVITEMA state = {};
-        state.stateMask = LVIS_SELECTED;
-        state.state = LVIS_SELECTED;
-        SendMessageA(m_hList, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&state));
-    }
+    int count = m_list.GetItemCount();
+    for (int i = 0; i < count; ++i) m_list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void CSelectDlg::OpenExtraInfo() {

@@ -9,6 +9,7 @@
 #include "platform/win.h"
 #include "scripts/request.h"
 #include "ui/basedlg.h"
+#include "ui/listview.h"
 #include "ui/stringloader.h"
 
 class CUninstallDatabase;
@@ -67,7 +68,7 @@ public:
     // Last show state of the page (WM_SHOWWINDOW).
     bool IsShown() const { return m_bShown; }
     int SelectedCount() const { return m_nSelected; }
-    HWND List() const { return m_hList; }
+    HWND List() const { return m_list.Handle(); }
     // The context menu as it stands (null before the first right click).
     HMENU Popup() const { return m_hPopup; }
 
@@ -82,10 +83,9 @@ private:
     void OpenExtraInfo();
     void NotifySelection(bool bAny);
     void InsertPrinter(int nPosition, const InstalledPrinter& printer);
-    void SetCell(int nItem, int nSubItem, const char* pszText);
 
     CUninstallDatabase* m_pDatabase;
-    HWND m_hList;
+    CListView m_list;
     CImageList m_smallImages;
     CImageList m_largeImages;
     CMenu m_menu;

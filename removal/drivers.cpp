@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/flavour.h"
 #include "core/globals.h"
 #include "core/handles.h"
+#include "core/models.h"
+#include "core/print_keys.h"
 #include "core/text.h"
 #include "platform/win.h"
+#include "removal/oem_paths.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr DWORD kInfListBuffer = 16384;
 // Characters read from an INF file's "Strings" entry.
 constexpr DWORD kEntryBuffer = 1024;
 // Where a driver of an NT environment was taken when no environment is known.
-constexpr char kDefaultNtEnvironment[] = "Windows NT x86";
+const char* const kDefaultNtEnvironment = print_keys::kEnvironmentNtX86;
 
 template <class Function>
 Function LibraryFunction(const CModule& library, const char* name) {
@@ -61,12 +63,12 @@ bool PrinterOpens(const char* name) {
 // which the next call may find still installed.
 void QueueDriverKeys(CComponentProfile& plan, const COSVersion& os, const char* environment, const char* driver) {
     if (os.IsWin9x()) {
-        std::string path = "System\\CurrentControlSet\\control\\Print\\Environments\\Windows 4.0\\Drivers\\";
+        std::string path = print_keys::kWin40DriversKey;
         plan.AddRegistryLine(HKEY_LOCAL_MACHINE, (path + driver).c_str(), "", false);
         return;
     }
     if (!os.IsNT()) return;
-    std::string base = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\";
+    std::string base = print_keys::kNtEnvironmentsKey;
     base += IsEmptyText(environment) ? kDefaultNtEnvironment : environment;
     base += "\\Drivers\\";
     // A path too long for its field is refused by AddRegistryLine, never cut.
@@ -149,25 +151,7 @@ void RemoveDrivers(RemovalContext& ctx, const char* environment) {
 
 void AddOemDirectories(RemovalContext& ctx) {
     CTextList& paths = ctx.Plan().OemPaths;
-    CRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS) {
-        for (DWORD index = 0;; ++index) {
-            char name[TEXT_FIELD];
-            BYTE data[TEXT_FIELD];
-            DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
-            LONG result = RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, &type, data, &dataSize);
-            // A name or directory too long for its field is skipped, never cut; any
-            // other answer than success ends the list (an error would repeat forever).
-            if (result == ERROR_MORE_DATA) continue;
-            if (result != ERROR_SUCCESS) break;
-            if (type != REG_SZ) continue;
-            const char* text = reinterpret_cast<const char*>(data);
-            size_t length = strnlen(text, dataSize < sizeof data ? dataSize : sizeof data);
-            // A value without its own terminator that fills the buffer does not fit.
-            if (length == 0 || length > TEXT_MAX) continue;
-            paths.PushBack(std::string(text, length));
-        }
-    }
+    for (const std::string& directory : ReadOemPaths()) paths.PushBack(directory);
     paths.Unique();
     paths.Sort();
 }
@@ -205,7 +189,7 @@ void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName
     if (!listed) return;
     infDirectory += '\\';
 
-    const char* key = nModelVariant == 2 ? "PrinterName2" : nModelVariant == 3 ? "PrinterName3" : "PrinterName1";
+    const char* key = ModelOfVariant(nModelVariant).pszInfNameKey;
     std::vector<char> entry(kEntryBuffer, '\0');
     for (const char* name = names.data(); *name; name += std::strlen(name) + 1) {
         if (!StartsWithNoCase(name, "OEM")) continue;

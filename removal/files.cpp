@@ -6,6 +6,8 @@
 
 #include "core/dirresolver.h"
 #include "core/handles.h"
+#include "core/models.h"
+#include "core/print_keys.h"
 #include "removal/delayed_delete.h"
 
 namespace {
@@ -254,7 +256,7 @@ namespace {
 // Whether the INF's printer names name a driver that is still installed (one the
 // spooler refused to delete because a printer still uses it): its INF must stay.
 bool NamesInstalledDriver(const RemovalContext& ctx, const std::string& path) {
-    for (const char* key : {"PrinterName1", "PrinterName2", "PrinterName3"}) {
+    for (const char* key : kInfNameKeys) {
         char entry[1024] = "";
         if (GetPrivateProfileStringA("Strings", key, "", entry, sizeof entry, path.c_str()) == 0) continue;
         for (const std::string& driver : ctx.InstalledDrivers())
@@ -329,9 +331,11 @@ void RemoveFiles(RemovalContext& ctx) {
 void CollectUsedDriverFiles(RemovalContext& ctx) {
     ctx.UsedDriverFiles().Clear();
     ctx.InstalledDrivers().Clear();
-    char nt[] = "Windows NT x86";
-    char win40[] = "Windows 4.0";
-    for (LPSTR environment : {static_cast<LPSTR>(nullptr), nt, win40}) CollectEnvironment(ctx, environment);
+    for (const char* environment : print_keys::kRemovalEnvironments) {
+        // The spooler takes the name as writable text.
+        std::string name = environment ? environment : "";
+        CollectEnvironment(ctx, environment ? &name[0] : nullptr);
+    }
     ctx.UsedDriverFiles().Sort();
     ctx.UsedDriverFiles().Unique();
     ctx.InstalledDrivers().Sort();

@@ -42,7 +42,7 @@ bool DeleteOneFile(RemovalContext& ctx, const char* path, ItemKind kind = ItemKi
 // (case-sensitive). An empty match text or a line number below 1 matches nothing.
 void RemoveOemInfIfMatching(RemovalContext& ctx, const WIN32_FIND_DATAA& findData, const char* infDirectory);
 
-// Fills ctx.usedDriverFiles with the driver, data, configuration, help and dependent
+// Fills ctx.UsedDriverFiles() with the driver, data, configuration, help and dependent
 // files of every driver installed in the environments none (the local default),
 // "Windows NT x86" and "Windows 4.0", while the spooler runs (after the driver step).
 void CollectUsedDriverFiles(RemovalContext& ctx);

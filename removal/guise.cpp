@@ -3,12 +3,9 @@
 
 #include <cstring>
 
-#include "core/flavour.h"
+#include "removal/oem_paths.h"
 
 namespace {
-
-constexpr DWORD kValueNameSize = 256;
-constexpr DWORD kDataSize = 260;
 
 // dir + "\" (when missing) + fileName into path; false, path untouched, when it does
 // not fit.
@@ -32,28 +29,10 @@ bool OpensForReading(const char* path) {
 }  // namespace
 
 bool FindGuiseProgram(char* path, size_t pathSize, const char* fileName) {
-    CRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, flavour::kOemPathsKey, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
-        return false;
-    for (DWORD index = 0;; ++index) {
-        char name[kValueNameSize];
-        // One byte beyond the data buffer, for the terminator of data that has none.
-        char data[kDataSize + 1];
-        DWORD nameSize = kValueNameSize;
-        DWORD dataSize = kDataSize;
-        DWORD type = 0;
-        LONG result = RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, &type,
-                                    reinterpret_cast<BYTE*>(data), &dataSize);
-        // A name or directory longer than its buffer is passed over; any other failure
-        // (no more values, a damaged key) ends the search.
-        if (result == ERROR_MORE_DATA) continue;
-        if (result != ERROR_SUCCESS) break;
-        if (type != REG_SZ || dataSize > kDataSize) continue;
-        data[dataSize] = 0;
-        // An empty directory would make the name relative to the current directory.
-        if (!data[0]) continue;
+    // No directory is empty, which would make the name relative to the current directory.
+    for (const std::string& directory : ReadOemPaths()) {
         char candidate[kGuisePathSize];
-        if (!JoinIfFits(candidate, sizeof candidate, data, fileName)) continue;
+        if (!JoinIfFits(candidate, sizeof candidate, directory.c_str(), fileName)) continue;
         if (std::strlen(candidate) >= pathSize) continue;
         if (OpensForReading(candidate)) {
             std::strcpy(path, candidate);

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "core/handles.h"
+#include "core/print_keys.h"
 #include "core/text.h"
 #include "core/windows_parts.h"
 
 namespace {
 
-const char kMonitorsKey[] = "System\\CurrentControlSet\\control\\Print\\Monitors\\";
+using print_keys::kMonitorsKey;
 // The key paths are built in work texts of this many bytes.
 const size_t kKeyPathField = 255;
 

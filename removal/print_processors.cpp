@@ -5,15 +5,16 @@
 #include <string>
 
 #include "core/handles.h"
+#include "core/print_keys.h"
 #include "core/text.h"
 #include "core/windows_parts.h"
 
 namespace {
 
-const char kEnvironmentsKey[] = "System\\CurrentControlSet\\control\\Print\\Environments\\";
-const char kWin9xProcessorsKey[] =
-    "System\\CurrentControlSet\\control\\Print\\Environments\\Windows 4.0\\Print Processors\\";
-const char kNtDefaultEnvironment[] = "Windows NT x86";
+using print_keys::kEnvironmentsKey;
+const char* const kWin9xProcessorsKey = print_keys::kWin40PrintProcessorsKey;
+// Where a processor of an NT environment is kept when no environment is known.
+const char* const kNtDefaultEnvironment = print_keys::kEnvironmentNtX86;
 // The key paths are built in work texts of this many bytes.
 const size_t kKeyPathField = 255;
 

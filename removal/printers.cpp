@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "core/print_keys.h"
 #include "core/text.h"
 #include "platform/win.h"
 #include "resources/resource.h"
+#include "ui/winutil.h"
 
 namespace {
 
@@ -18,9 +20,6 @@ constexpr DWORD kClassKeyBuffer = 32;
 constexpr DWORD kSubkeyBuffer = 256;
 
 const char kUniqueIdValue[] = "UniqueID";
-// Where Windows 9x keeps a printer's key; the printer's data is in its subkey.
-const char kPrinters9x[] = "System\\CurrentControlSet\\control\\Print\\Printers\\";
-const char kPrinterData[] = "\\PrinterDriverData";
 // The maker's key under the current user; each printer of the family may have one
 // below it, and the program keeps its own settings there too.
 const char kMakerKey[] = "SOFTWARE\\VELMORA";
@@ -64,7 +63,9 @@ std::string ReadClassKeyName(const COSVersion& os, HANDLE hPrinter, const char* 
     DWORD type = 0;
     DWORD size = kClassKeyBuffer;
     if (os.IsWin9x()) {
-        std::string path = FitPath(std::string(kPrinters9x) + printerName + kPrinterData);
+        // Windows 9x keeps the printer's key in the registry, its data in a subkey.
+        std::string path =
+            FitPath(std::string(print_keys::kPrintersKey) + printerName + "\\" + print_keys::kPrinterDataKey);
         if (path.empty()) return "";
         CRegKey key;
         if (RegOpenKeyA(HKEY_LOCAL_MACHINE, path.c_str(), key.Receive()) != ERROR_SUCCESS) return "";
@@ -117,8 +118,8 @@ void RemoveTraces(RemovalContext& ctx, const char* printerName, CTextList& queue
         }
     }
     if (ctx.Os().IsWin9x()) {
-        const std::string prefix = std::string("HKLM,\"") + kPrinters9x + printerName;
-        const std::string items[] = {prefix + kPrinterData + "\",\"\"", prefix + "\",\"\""};
+        const std::string prefix = std::string("HKLM,\"") + print_keys::kPrintersKey + printerName;
+        const std::string items[] = {prefix + "\\" + print_keys::kPrinterDataKey + "\",\"\"", prefix + "\",\"\""};
         // An item too long for a text field is refused whole, never cut.
         for (const std::string& item : items)
             if (ctx.Plan().RegistryKeys.PushBack(item)) queued.PushBack(item);
@@ -217,12 +218,6 @@ std::string FillIn(const char* text, const char* value) {
     size_t at = out.find("%s");
     if (at != std::string::npos) out.replace(at, 2, value);
     return out;
-}
-
-void ShowMessage(RemovalContext& ctx, const std::string& text) {
-    // The caption is looked up after the text is copied: the loader's buffers rotate.
-    const char* caption = ctx.Text().Get(IDS_CAPTION);
-    MessageBoxA(ctx.Page(), text.c_str(), caption, MB_OK);
 }
 
 // The file name of a path without directory and extension ("C:\x\VLASER.DLL": "VLASER").
@@ -366,7 +361,7 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
 
     if (!defaultDeleted) return;
     if (newDefault.empty()) {
-        ShowMessage(ctx, ctx.Text().Get(IDS_DEFAULT_GONE_NONE_LEFT));
+        ShowMessage(ctx.Page(), ctx.Text(), IDS_DEFAULT_GONE_NONE_LEFT, MB_OK);
         return;
     }
     char name[TEXT_FIELD] = {};
@@ -375,5 +370,5 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
     if (!MakeDefaultPrinter(ctx.Os(), name)) return;
     for (InstalledPrinter& printer : printers)
         printer.bDefault = EqualsNoCase(printer.szPrinterName, name) ? TRUE : FALSE;
-    ShowMessage(ctx, FillIn(ctx.Text().Get(IDS_DEFAULT_GONE_NEW), name));
+    ShowMessage(ctx.Page(), ctx.Text(), FillIn(ctx.Text().Get(IDS_DEFAULT_GONE_NEW), name), MB_OK);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/dirresolver.h"
+#include "core/print_keys.h"
 #include "core/siblings.h"
 #include "core/spooler.h"
 #include "resources/resource.h"
@@ -33,10 +34,6 @@ constexpr int kRowServices = 6;
 constexpr int kRowRegistryIni = 7;
 constexpr int kRowFiles = 8;
 constexpr int kNoRow = -1;
-
-// The spooler environments whose drivers, monitors and print processors go, in this
-// order: the local default, then the two the family installs for other clients.
-const char* const kEnvironments[] = {nullptr, "Windows NT x86", "Windows 4.0"};
 
 // The directories searched for files to delete, in the order they are added.
 struct DirectoryEntry {
@@ -137,21 +134,11 @@ INT_PTR CRemoveDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
         return FALSE;
     case WM_CTLCOLORSTATIC:
         return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_EXIT:
-            EndDialog(hDlg, 1);
-            return TRUE;
-        default:
-            return FALSE;
-        }
     case WM_TIMER:
         if (wParam == IDT_REMOVAL) RunStep();
         return FALSE;
     default:
-        return FALSE;
+        return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
     }
 }
 
@@ -339,7 +326,7 @@ void CRemoveDlg::RunPrinters() {
 
 void CRemoveDlg::RunDrivers() {
     if (Have(m_steps.RemoveDrivers, "RemoveDrivers", kRowDrivers))
-        for (const char* environment : kEnvironments) m_steps.RemoveDrivers(*m_context, environment);
+        for (const char* environment : print_keys::kRemovalEnvironments) m_steps.RemoveDrivers(*m_context, environment);
     // While the spooler still runs: what the drivers that stay use.
     if (Have(m_steps.CollectUsedDriverFiles, "CollectUsedDriverFiles", kRowDrivers))
         m_steps.CollectUsedDriverFiles(*m_context);
@@ -347,7 +334,7 @@ void CRemoveDlg::RunDrivers() {
 
 void CRemoveDlg::RunMonitors() {
     if (Have(m_steps.RemoveMonitors, "RemoveMonitors", kRowMonitors))
-        for (const char* environment : kEnvironments) m_steps.RemoveMonitors(*m_context, nullptr, environment);
+        for (const char* environment : print_keys::kRemovalEnvironments) m_steps.RemoveMonitors(*m_context, nullptr, environment);
 }
 
 void CRemoveDlg::RunHooks() {
@@ -356,7 +343,7 @@ void CRemoveDlg::RunHooks() {
 
 void CRemoveDlg::RunPrintProcessors() {
     if (Have(m_steps.RemovePrintProcessors, "RemovePrintProcessors", kRowPrintProcessors))
-        for (const char* environment : kEnvironments) m_steps.RemovePrintProcessors(*m_context, nullptr, environment);
+        for (const char* environment : print_keys::kRemovalEnvironments) m_steps.RemovePrintProcessors(*m_context, nullptr, environment);
 }
 
 void CRemoveDlg::RunServices() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "core/models.h"
 #include "core/version.h"
 #include "platform/win.h"
 #include "scripts/database.h"
@@ -69,14 +70,7 @@ void ReadCompanion(const CIniFile& ini, const char* path, const char* section, c
 
 }  // namespace
 
-const char* DriverSectionName(int modelVariant) {
-    switch (modelVariant) {
-    case 1: return "UnLarkPDriver";
-    case 2: return "UnWrenDriver";
-    case 3: return "UnFinchDriver";
-    default: return "UnPrinterDrivers";
-    }
-}
+const char* DriverSectionName(int modelVariant) { return ModelOfVariant(modelVariant).pszDriverSection; }
 
 bool ReadComponentList(const CIniFile& ini, const char* stem, const char* listName, CTextList& items) {
     items.Clear();

@@ -1,5 +1,7 @@
 #include "ui/basedlg.h"
 
+#include "resources/resource.h"
+
 INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) SetWindowLongPtrA(hDlg, DWLP_USER, lParam);
     CBaseDlg* dialog = reinterpret_cast<CBaseDlg*>(GetWindowLongPtrA(hDlg, DWLP_USER));
@@ -16,6 +18,18 @@ INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     }
     return FALSE;
 }
+
+INT_PTR CBaseDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+    if (uMsg == WM_COMMAND && IsExitCommand(LOWORD(wParam))) {
+        OnExit(hDlg);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool CBaseDlg::IsExitCommand(UINT nId) { return nId == IDOK || nId == IDCANCEL || nId == IDC_EXIT; }
+
+void CBaseDlg::OnExit(HWND hDlg) { EndDialog(hDlg, 1); }
 
 INT_PTR CBaseDlg::RunModal(HINSTANCE hInstance, LPCSTR pszTemplate, HWND hOwner) {
     return DialogBoxParamA(hInstance, pszTemplate, hOwner, CommonDialogProc, reinterpret_cast<LPARAM>(this));

@@ -10,8 +10,10 @@ public:
     CBaseDlg(const CBaseDlg&) = delete;
     CBaseDlg& operator=(const CBaseDlg&) = delete;
 
-    // The object's dialog procedure; its result is the dialog procedure's result.
-    virtual INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) = 0;
+    // The object's dialog procedure; its result is the dialog procedure's result. The
+    // base handles the commands every dialog shares: a dialog hands it the messages it
+    // does not handle itself, and TRUE comes back for one the base took.
+    virtual INT_PTR DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
     virtual ~CBaseDlg() {}
 
     // The dialog window; null until the first message reaches the object. Only the
@@ -19,6 +21,12 @@ public:
     HWND Window() const { return m_hWnd; }
 
 protected:
+    // OK, Cancel and the Exit button (IDC_EXIT), whatever the notification code.
+    static bool IsExitCommand(UINT nId);
+    // What an exit command does: the dialog ends with 1. A dialog that ends otherwise
+    // overrides it.
+    virtual void OnExit(HWND hDlg);
+
     // Runs the dialog of the template modally with this object; the result given to
     // EndDialog, or -1 when the dialog cannot be created.
     INT_PTR RunModal(HINSTANCE hInstance, LPCSTR pszTemplate, HWND hOwner);

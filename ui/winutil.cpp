@@ -1,5 +1,7 @@
 #include "ui/winutil.h"
 
+#include "ui/stringloader.h"
+
 BOOL CenterWindow(HWND hWnd, HWND hReference) {
     if (!hWnd) return 0;
     if (!hReference) hReference = GetDesktopWindow();
@@ -36,3 +38,18 @@ void SetDialogIcon(HWND hDlg, UINT nIconId, WPARAM nSize) {
 }
 
 void RestoreCursor(HCURSOR hCursor) { SetCursor(hCursor); }
+
+CWaitCursor::CWaitCursor() : m_hPrevious(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+
+CWaitCursor::~CWaitCursor() { SetCursor(m_hPrevious); }
+
+int ShowMessage(HWND hOwner, CStringLoader& strings, UINT nTextId, UINT uType, UINT nCaptionId) {
+    const char* text = strings.Get(nTextId);
+    const char* caption = strings.Get(nCaptionId);
+    return MessageBoxA(hOwner, text, caption, uType);
+}
+
+int ShowMessage(HWND hOwner, CStringLoader& strings, const std::string& text, UINT uType) {
+    const char* caption = strings.Get(IDS_CAPTION);
+    return MessageBoxA(hOwner, text.c_str(), caption, uType);
+}

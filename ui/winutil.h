@@ -1,8 +1,13 @@
 // Window helpers of the dialogs: centring, placing a page over its placeholder, the
-// window icon and the cursor.
+// window icon, the cursor and the program's message boxes.
 #pragma once
 
+#include <string>
+
 #include "platform/win.h"
+#include "resources/resource.h"
+
+class CStringLoader;
 
 // Moves a window, keeping its size, z-order and activation, so that it is centred on
 // the reference window (the desktop when none): left = reference left + reference
@@ -20,3 +25,25 @@ void SetDialogIcon(HWND hDlg, UINT nIconId, WPARAM nSize);
 
 // Makes a stored cursor the current one again.
 void RestoreCursor(HCURSOR hCursor);
+
+// The hourglass while an operation runs; the previous cursor comes back when the object
+// ends, on every path.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    HCURSOR m_hPrevious;
+};
+
+// A message box owned by the window, with the program's caption (or the caption of
+// another string); MessageBoxA's answer. The text is looked up before the caption, and
+// both stay valid: two lookups, even redirected ones, use at most the loader's four
+// buffers.
+int ShowMessage(HWND hOwner, CStringLoader& strings, UINT nTextId, UINT uType, UINT nCaptionId = IDS_CAPTION);
+// The same for a text made ready by the caller (filled in, so never a loader buffer
+// that the caption's lookup could reuse).
+int ShowMessage(HWND hOwner, CStringLoader& strings, const std::string& text, UINT uType);

@@ -264,6 +264,7 @@ TEST_F(RegistryTest, HandleRightsDecideWhatItMayDo) {
     HKEY writer = Open("", KEY_SET_VALUE);
     char name[MAX_PATH];
     DWORD size = sizeof name;
+    DWORD readSize = sizeof name;
     const DWORD zero = 0;
     struct Case {
         const char* what;
@@ -273,6 +274,8 @@ TEST_F(RegistryTest, HandleRightsDecideWhatItMayDo) {
     const Case cases[] = {
         {"read: query", ERROR_SUCCESS, RegQueryValueExA(reader, "V", nullptr, nullptr, nullptr, nullptr)},
         {"read: enum keys", ERROR_SUCCESS, RegEnumKeyA(reader, 0, name, sizeof name)},
+        {"read: enum values", ERROR_SUCCESS,
+         RegEnumValueA(reader, 0, name, &readSize, nullptr, nullptr, nullptr, nullptr)},
         {"read: set", ERROR_ACCESS_DENIED,
          RegSetValueExA(reader, "W", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4)},
         {"read: delete value", ERROR_ACCESS_DENIED, RegDeleteValueA(reader, "V")},

@@ -144,6 +144,75 @@ INSTANTIATE_TEST_SUITE_P(Commands, WithoutObject,
                                            CommandCase{"OtherCommand", MAKEWPARAM(1052, 0), -2}),
                          NameOf<CommandCase>);
 
+// --- the commands every dialog shares ---
+
+// A dialog with nothing of its own: everything goes to the base.
+struct BaseOnly : CBaseDlg {
+    using CBaseDlg::CreateModeless;
+};
+
+// One that ends its own way.
+struct OwnExit : BaseOnly {
+    std::vector<HWND> exits;
+    void OnExit(HWND hDlg) override { exits.push_back(hDlg); }
+};
+
+struct ExitCase {
+    const char* name;
+    WPARAM command;
+    bool exits;
+};
+
+class ExitCommands : public Framework, public ::testing::WithParamInterface<ExitCase> {
+protected:
+    static bool Ended(HWND d) { return vsim::Ui().dialogs[reinterpret_cast<uintptr_t>(d)].ended; }
+    static intptr_t Result(HWND d) { return vsim::Ui().dialogs[reinterpret_cast<uintptr_t>(d)].result; }
+};
+
+TEST_P(ExitCommands, EndTheDialogWithOne) {
+    const ExitCase& c = GetParam();
+    BaseOnly dialog;
+    HWND d = dialog.CreateModeless(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr);
+    ASSERT_NE(nullptr, d);
+    SendMessageA(d, WM_COMMAND, c.command, 0);
+    EXPECT_EQ(c.exits, Ended(d));
+    if (c.exits) {
+        EXPECT_EQ(1, Result(d));
+    }
+    DestroyWindow(d);
+}
+
+TEST_P(ExitCommands, ADialogThatOverridesTheExitEndsItsOwnWay) {
+    const ExitCase& c = GetParam();
+    OwnExit dialog;
+    HWND d = dialog.CreateModeless(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr);
+    ASSERT_NE(nullptr, d);
+    // The result tells the dialog whether the base took the command.
+    EXPECT_EQ(c.exits ? TRUE : FALSE, dialog.DialogProc(d, WM_COMMAND, c.command, 0));
+    EXPECT_EQ(c.exits ? std::vector<HWND>{d} : std::vector<HWND>{}, dialog.exits);
+    EXPECT_FALSE(Ended(d));
+    DestroyWindow(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ExitCommands,
+                         ::testing::Values(ExitCase{"Ok", MAKEWPARAM(IDOK, BN_CLICKED), true},
+                                           ExitCase{"Cancel", MAKEWPARAM(IDCANCEL, BN_CLICKED), true},
+                                           ExitCase{"ExitButton", MAKEWPARAM(1052, BN_CLICKED), true},
+                                           ExitCase{"CancelFromAnAccelerator", MAKEWPARAM(IDCANCEL, 1), true},
+                                           ExitCase{"ExitAsOtherNotification", MAKEWPARAM(1052, BN_SETFOCUS), true},
+                                           ExitCase{"UninstallButton", MAKEWPARAM(IDC_UNINSTALL, BN_CLICKED), false},
+                                           ExitCase{"MenuCommand", MAKEWPARAM(IDM_SELECT_ALL, 0), false}),
+                         NameOf<ExitCase>);
+
+TEST_F(Framework, TheBaseLeavesEveryOtherMessageToTheSystem) {
+    BaseOnly dialog;
+    HWND d = dialog.CreateModeless(Program(), MAKEINTRESOURCEA(IDD_ABOUT), nullptr);
+    ASSERT_NE(nullptr, d);
+    for (UINT msg : {UINT(WM_TIMER), UINT(WM_NOTIFY), UINT(WM_SYSCOMMAND), UINT(WM_USER + 104)})
+        EXPECT_EQ(FALSE, dialog.DialogProc(d, msg, IDOK, 0)) << msg;
+    DestroyWindow(d);
+}
+
 // --- text lookup ---
 
 class Strings : public Framework {
@@ -324,12 +393,102 @@ TEST_F(Framework, SetDialogIconLoadsFromTheDialogsModule) {
     DestroyWindow(d);
 }
 
+// --- message boxes ---
+
+std::string TableText(UINT id) {
+    char text[512] = "";
+    LoadStringA(Program(), id, text, sizeof text);
+    return text;
+}
+
+struct MessageCase {
+    const char* name;
+    UINT textId;        // 0: the ready text is shown
+    const char* ready;
+    UINT captionId;     // 0: none given
+    UINT flags;
+    int answer;         // what the user presses; 0: the default button
+    UINT shownCaptionId;
+};
+
+class Messages : public Framework, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(Messages, OwnedBoxWithTheProgramsCaption) {
+    const MessageCase& c = GetParam();
+    const std::string text = c.textId ? TableText(c.textId) : c.ready;
+    ASSERT_FALSE(text.empty());
+    HWND owner = Plain(0, 0, 50, 50);
+    CStringLoader loader(Program());
+    if (c.answer) vsim::Ui().AnswerMessageBox(text, c.answer);
+    int result = c.textId == 0      ? ShowMessage(owner, loader, std::string(c.ready), c.flags)
+                 : c.captionId == 0 ? ShowMessage(owner, loader, c.textId, c.flags)
+                                    : ShowMessage(owner, loader, c.textId, c.flags, c.captionId);
+    ASSERT_EQ(1u, vsim::Ui().messageBoxes.size());
+    const auto& box = vsim::Ui().messageBoxes[0];
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(owner), box.owner);
+    EXPECT_EQ(text, box.text);
+    EXPECT_EQ(TableText(c.shownCaptionId), box.caption);
+    EXPECT_EQ(uint32_t(c.flags), box.flags);
+    EXPECT_EQ(c.answer ? c.answer : IDOK, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Messages,
+    ::testing::Values(MessageCase{"ById", IDS_DONE, nullptr, 0, MB_SETFOREGROUND, 0, 161},
+                      MessageCase{"ByIdWithAnotherCaption", IDS_SCANNER_BY_HAND, nullptr, IDS_ERROR, MB_ICONWARNING, 0,
+                                  IDS_ERROR},
+                      MessageCase{"ByIdAnswered", IDS_STOP_QUESTION, nullptr, 0, MB_YESNO | MB_DEFBUTTON2, IDYES, 161},
+                      MessageCase{"ReadyText", 0, "Velmora Laser is the default printer now.", 0, MB_OK, 0, 161}),
+    NameOf<MessageCase>);
+
+TEST_F(Framework, MessageTextAndCaptionBothRedirectedStayIntact) {
+    // Two redirected lookups take all four buffers: the text must survive the caption's.
+    ASSERT_TRUE(WritePrivateProfileStringA("box", "text", "Text from the file", "box.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("box", "caption", "Caption from the file", "box.ini"));
+    vsim::Ui().stringOverrides[702] = "@box.ini@box@text";
+    vsim::Ui().stringOverrides[IDS_CAPTION] = "@box.ini@box@caption";
+    CStringLoader loader(Program());
+    ShowMessage(nullptr, loader, 702, MB_OK);
+    ASSERT_EQ(1u, vsim::Ui().messageBoxes.size());
+    EXPECT_EQ("Text from the file", vsim::Ui().messageBoxes[0].text);
+    EXPECT_EQ("Caption from the file", vsim::Ui().messageBoxes[0].caption);
+}
+
 TEST_F(Framework, RestoreCursorMakesTheStoredCursorCurrent) {
     HCURSOR arrow = GetCursor();
     HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
     EXPECT_EQ(arrow, SetCursor(wait));
     RestoreCursor(arrow);
     EXPECT_EQ(arrow, GetCursor());
+}
+
+TEST_F(Framework, WaitCursorShowsTheHourglassAndRestoresThePreviousCursor) {
+    HCURSOR arrow = GetCursor();
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    ASSERT_NE(nullptr, wait);
+    ASSERT_NE(arrow, wait);
+    {
+        CWaitCursor outer;
+        EXPECT_EQ(wait, GetCursor());
+        {
+            CWaitCursor inner;
+            EXPECT_EQ(wait, GetCursor());
+        }
+        // The inner one gives back what it found: still the hourglass.
+        EXPECT_EQ(wait, GetCursor());
+    }
+    EXPECT_EQ(arrow, GetCursor());
+}
+
+TEST_F(Framework, WaitCursorGivesBackWhatItFoundNotTheArrow) {
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    ASSERT_NE(nullptr, cross);
+    SetCursor(cross);
+    {
+        CWaitCursor wait;
+        EXPECT_EQ(LoadCursorA(nullptr, IDC_WAIT), GetCursor());
+    }
+    EXPECT_EQ(cross, GetCursor());
 }
 
 }  // namespace

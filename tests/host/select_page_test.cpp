@@ -331,3 +331,27 @@ TEST_F(SelectPage, ShowStateFollowsTheWindow) {
     ShowWindow(page_.Window(), SW_HIDE);
     EXPECT_FALSE(page_.IsShown());
 }
+
+TEST_F(SelectPage, ExitCommandsEndThePageWithOneAndTheOthersAreThePages) {
+    for (const char* name : {"A", "B"}) Family(name);
+    Inventory();
+    Open();
+    page_.FillPrinterList();
+    const uintptr_t window = reinterpret_cast<uintptr_t>(page_.Window());
+    // A command of its own: the page acts and stays.
+    SendMessageA(page_.Window(), WM_COMMAND, MAKEWPARAM(IDM_SELECT_ALL, 0), 0);
+    EXPECT_EQ(2, List().SelectedCount());
+    EXPECT_FALSE(vsim::Ui().dialogs[window].ended);
+
+    for (int id : {IDOK, IDCANCEL, IDC_EXIT}) {
+        SCOPED_TRACE(id);
+        CSelectDlg page;
+        page.SetDatabase(&database_);
+        ASSERT_NE(nullptr, page.Create(Program(), parent_));
+        const uintptr_t w = reinterpret_cast<uintptr_t>(page.Window());
+        EXPECT_FALSE(vsim::Ui().dialogs[w].ended);
+        SendMessageA(page.Window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        EXPECT_TRUE(vsim::Ui().dialogs[w].ended);
+        EXPECT_EQ(1, vsim::Ui().dialogs[w].result);
+    }
+}
