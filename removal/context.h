@@ -62,6 +62,11 @@ public:
     // The names of those drivers: an OEM INF that names one of them stays.
     CTextList& InstalledDrivers() { return m_installedDrivers; }
     const CTextList& InstalledDrivers() const { return m_installedDrivers; }
+    // The spooler did not tell which files its drivers use (error: its answer): nothing
+    // in the driver directories may then be taken for unused.
+    void DriverFilesUnknown(DWORD error) { m_dwDriverFilesError = error ? error : ERROR_CAN_NOT_COMPLETE; }
+    bool DriverFilesKnown() const { return m_dwDriverFilesError == ERROR_SUCCESS; }
+    DWORD DriverFilesError() const { return m_dwDriverFilesError; }
 
 private:
     HWND m_hwndPage;
@@ -74,4 +79,5 @@ private:
     CRemovalOutcome m_outcome;
     CTextList m_usedDriverFiles;
     CTextList m_installedDrivers;
+    DWORD m_dwDriverFilesError = ERROR_SUCCESS;
 };

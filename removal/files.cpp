@@ -132,15 +132,23 @@ void CollectEnvironment(RemovalContext& ctx, LPSTR environment) {
     // Level 3 names the dependent files too; a spooler without it still tells level 2.
     for (DWORD level : {DWORD(3), DWORD(2)}) {
         DWORD needed = 0, returned = 0;
-        EnumPrinterDriversA(nullptr, environment, level, nullptr, 0, &needed, &returned);
+        SetLastError(ERROR_SUCCESS);
+        BOOL listed = EnumPrinterDriversA(nullptr, environment, level, nullptr, 0, &needed, &returned);
+        const DWORD error = listed ? ERROR_SUCCESS : GetLastError();
         if (needed == 0) {
-            if (GetLastError() == ERROR_INVALID_LEVEL) continue;
+            if (error == ERROR_INVALID_LEVEL) continue;
+            // No driver there, or no such environment on this system: nothing in use.
+            // Any other answer leaves the files in use unknown.
+            if (listed || error == ERROR_INVALID_ENVIRONMENT) return;
+            ctx.DriverFilesUnknown(error);
             return;
         }
         CHeapBuffer buffer;
         if (!buffer.Allocate(needed) ||
-            !EnumPrinterDriversA(nullptr, environment, level, buffer.Data(), buffer.Size(), &needed, &returned))
+            !EnumPrinterDriversA(nullptr, environment, level, buffer.Data(), buffer.Size(), &needed, &returned)) {
+            ctx.DriverFilesUnknown(GetLastError());
             return;
+        }
         for (DWORD i = 0; i < returned; ++i) {
             const char* files[4];
             const char* dependent = nullptr;
@@ -239,8 +247,13 @@ void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
             DeleteOrScheduleFile(ctx.Os(), path.c_str(), outcome);
         }
 
+    // Without knowing what the drivers still installed use, the driver directories are
+    // not searched at all.
     for (const std::string& dir : ctx.DriverDirs())
-        DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kDriverDepth, false, keep, outcome);
+        if (!ctx.DriverFilesKnown())
+            outcome->Failed(ItemKind::File, WithBackslash(dir), ctx.DriverFilesError());
+        else
+            DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kDriverDepth, false, keep, outcome);
 
     // Each value of the OEM paths key is a directory of the family itself.
     for (const std::string& item : ctx.Plan().OemPaths) {

@@ -603,3 +603,34 @@ TEST_F(RemovalFiles, OnWindows9xTheDriverDirectoryIsTheSystemDirectoryAndStillPr
 }
 
 }  // namespace
+
+namespace {
+
+// When the spooler does not say which files its drivers use, nothing in the driver
+// directories is taken for unused: they are not searched, and the record says so. The
+// other directories are searched as usual.
+TEST_F(RemovalFiles, WithoutTheDriversFilesTheDriverDirectoriesAreLeftAlone) {
+    const std::string inUse = std::string(kDrivers) + "3\\vlaser.dll";
+    vsim::AddDriver(*m, "Windows x64", "Velmora Laser 50", inUse);
+    fs->PutFile(inUse, "MZ");
+    fs->PutFile(std::string(kSys) + "vlaser.dll", "MZ");
+    m->services.SetState("Spooler", vsim::kServiceStopped);
+    CollectUsedDriverFiles(Ctx());
+    EXPECT_FALSE(Ctx().DriverFilesKnown());
+    PlanFiles({"vlaser.dll"});
+    RemoveFiles(Ctx());
+    EXPECT_TRUE(fs->Exists(inUse));
+    EXPECT_FALSE(fs->Exists(std::string(kSys) + "vlaser.dll"));
+    const OutcomeEntry* entry = Ctx().Outcome().Find(ItemKind::File, kDrivers);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(ItemFate::Failed, entry->fate);
+    EXPECT_NE(0u, entry->dwError);
+    EXPECT_FALSE(Ctx().Outcome().Complete());
+
+    // With the spooler answering, an environment without drivers leaves nothing unknown.
+    Use("10");
+    CollectUsedDriverFiles(Ctx());
+    EXPECT_TRUE(Ctx().DriverFilesKnown());
+}
+
+}  // namespace
