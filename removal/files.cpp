@@ -8,6 +8,7 @@
 #include "core/handles.h"
 #include "core/models.h"
 #include "core/print_keys.h"
+#include "core/windows_parts.h"
 #include "removal/delayed_delete.h"
 
 namespace {
@@ -171,13 +172,74 @@ void CollectEnvironment(RemovalContext& ctx, LPSTR environment) {
     }
 }
 
+// Where installers count the programs that share a file, one value per full path.
+const char kSharedDllsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+typedef BOOL(WINAPI* SfcIsFileProtectedFunction)(HANDLE, LPCWSTR);
+
+// Whether Windows File Protection guards the file, where the system has it. Only a path
+// of plain ASCII is asked (the others are not widened here); the table of Windows' own
+// files holds on every system.
+bool ProtectedBySystem(const char* path) {
+    std::u16string wide;
+    for (const char* p = path; *p; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+        wide += char16_t(*p);
+    }
+    CModule sfc(LoadLibraryA("sfc.dll"));
+    if (!sfc) return false;
+    FARPROC proc = GetProcAddress(sfc.Get(), "SfcIsFileProtected");
+    if (!proc) return false;
+    auto isProtected = reinterpret_cast<SfcIsFileProtectedFunction>(reinterpret_cast<void (*)()>(proc));
+    return isProtected(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str())) != FALSE;
+}
+
+// What the shared-file count says of a file that is to go. Counted by other programs
+// too (above 1): the count is lowered by one and the file stays. Counted for this one
+// only: the count goes, and so may the file. Not counted: the file may go. A count that
+// cannot be read or lowered keeps the file.
+enum class SharedFile { NotCounted, Released, StillShared };
+SharedFile ReleaseSharedFile(const char* path, DWORD* left) {
+    CRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) !=
+        ERROR_SUCCESS)
+        return SharedFile::NotCounted;
+    DWORD count = 0, type = 0, size = sizeof count;
+    LONG read = RegQueryValueExA(key.Get(), path, nullptr, &type, reinterpret_cast<BYTE*>(&count), &size);
+    if (read == ERROR_FILE_NOT_FOUND) return SharedFile::NotCounted;
+    if (read != ERROR_SUCCESS || type != REG_DWORD || size != sizeof count) return SharedFile::StillShared;
+    if (count > 1) {
+        --count;
+        *left = count;
+        if (RegSetValueExA(key.Get(), path, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count) !=
+            ERROR_SUCCESS)
+            *left = count + 1;
+        return SharedFile::StillShared;
+    }
+    return RegDeleteValueA(key.Get(), path) == ERROR_SUCCESS ? SharedFile::Released : SharedFile::StillShared;
+}
+
 }  // namespace
 
 bool DeleteOrScheduleFile(const COSVersion& os, const char* path, CRemovalOutcome* outcome, ItemKind kind) {
     if (IsEmptyText(path)) return false;
     DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // A file of the family's own list is asked about before it goes: Windows' own, and
+    // one that other programs share, stay.
+    if (kind == ItemKind::File && outcome && attributes != INVALID_FILE_ATTRIBUTES) {
+        if (IsWindowsFile(path) || ProtectedBySystem(path)) {
+            outcome->Kept(kind, path, KeptReason::PartOfWindows);
+            return false;
+        }
+        DWORD left = 0;
+        if (ReleaseSharedFile(path, &left) == SharedFile::StillShared) {
+            outcome->Kept(kind, path, KeptReason::HoldsOthers, ERROR_SUCCESS,
+                          "shared by " + std::to_string(left) + " more");
+            return false;
+        }
+    }
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
         DWORD kept = attributes & ~kClearedAttributes;
         SetFileAttributesA(path, kept ? kept : FILE_ATTRIBUTE_NORMAL);
     }
@@ -231,6 +293,11 @@ bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* n
 void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
     const std::string bare = BareName(name);
     if (bare.empty()) return;
+    // Windows' own files stay wherever they are, whatever the script says.
+    if (IsWindowsFile(bare.c_str())) {
+        ctx.Outcome().Kept(ItemKind::File, bare, KeptReason::PartOfWindows);
+        return;
+    }
     const CTextList* keep = &ctx.UsedDriverFiles();
     CRemovalOutcome* outcome = &ctx.Outcome();
 

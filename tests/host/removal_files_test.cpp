@@ -634,3 +634,39 @@ TEST_F(RemovalFiles, WithoutTheDriversFilesTheDriverDirectoriesAreLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Windows' own files stay wherever the script finds them; a file other programs share
+// (its count under SharedDLLs above 1) stays with its count lowered by one, and goes
+// once this program was the last to count it.
+TEST_F(RemovalFiles, WindowsOwnAndSharedFilesStay) {
+    const std::string shared = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+    const std::string kernel = std::string(kSys) + "kernel32.dll";
+    const std::string mfc = std::string(kSys) + "mfc42.dll";
+    const std::string last = std::string(kSys) + "vlshared.dll";
+    const std::string own = std::string(kSys) + "vlaser.dll";
+    for (const std::string& f : {kernel, mfc, last, own}) fs->PutFile(f, "MZ");
+    m->registry.SetDword(shared, mfc, 3);
+    m->registry.SetDword(shared, last, 1);
+    PlanFiles({"kernel32.dll", "mfc42.dll", "vlshared.dll", "vlaser.dll"});
+    RemoveFiles(Ctx());
+    EXPECT_TRUE(fs->Exists(kernel));
+    EXPECT_TRUE(fs->Exists(mfc));
+    uint32_t type = 0;
+    std::string count;
+    ASSERT_TRUE(m->registry.GetRaw(shared, mfc, &type, &count));
+    EXPECT_EQ(std::string("\x02\0\0\0", 4), count) << "the count lowered by one";
+    EXPECT_FALSE(fs->Exists(last));
+    EXPECT_FALSE(m->registry.HasValue(shared, last));
+    EXPECT_FALSE(fs->Exists(own));
+    const OutcomeEntry* k = Ctx().Outcome().Find(ItemKind::File, "kernel32.dll");
+    ASSERT_NE(nullptr, k);
+    EXPECT_EQ(KeptReason::PartOfWindows, k->reason);
+    const OutcomeEntry* s = Ctx().Outcome().Find(ItemKind::File, mfc);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(KeptReason::HoldsOthers, s->reason);
+    EXPECT_TRUE(Ctx().Outcome().Complete());
+}
+
+}  // namespace
