@@ -154,3 +154,53 @@ TEST_F(RemovalFilesTest, OemInfWithItsMatchLineGoesWithItsPnf) {
 }
 
 }  // namespace
+
+namespace {
+
+// Windows' own files stay whatever a script says, on every system: the kernel's library
+// is listed by the program itself, so the answer of Windows File Protection (which a
+// system may not have, and which Wine does not give) is never needed for it.
+TEST_F(RemovalFilesTest, TheKernelsLibraryStays) {
+    char system[MAX_PATH] = "";
+    ASSERT_GT(GetSystemDirectoryA(system, sizeof system), 0u);
+    systemDirs_.PushBack(system);
+    db_->plan.Files.PushBack("kernel32.dll");
+    RemoveFiles(*ctx_);
+    EXPECT_TRUE(Exists(std::string(system) + "\\kernel32.dll"));
+    const OutcomeEntry* entry = ctx_->Outcome().Find(ItemKind::File, "kernel32.dll");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(KeptReason::PartOfWindows, entry->reason);
+}
+
+}  // namespace
+
+namespace {
+
+typedef BOOL(WINAPI* SfcIsFileProtectedFunction)(HANDLE, LPCWSTR);
+
+// What Windows File Protection answers for the kernel's library and for a file of no
+// one, where the system has it.
+TEST(FileProtection, TheKernelsLibraryIsProtected) {
+    HMODULE sfc = LoadLibraryA("sfc.dll");
+    if (!sfc) GTEST_SKIP() << "this system has no Windows File Protection";
+    auto isProtected = reinterpret_cast<SfcIsFileProtectedFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(sfc, "SfcIsFileProtected")));
+    ASSERT_NE(nullptr, isProtected);
+    char system[MAX_PATH] = "";
+    ASSERT_GT(GetSystemDirectoryA(system, sizeof system), 0u);
+    std::u16string kernel, nobody;
+    for (const char* p = system; *p; ++p) kernel += char16_t(*p);
+    nobody = kernel + u"\\vuinst-nobody.dll";
+    kernel += u"\\kernel32.dll";
+    const BOOL kernelProtected = isProtected(nullptr, reinterpret_cast<LPCWSTR>(kernel.c_str()));
+    if (RunningUnderWine()) {
+        // Wine protects nothing.
+        EXPECT_FALSE(kernelProtected);
+    } else {
+        EXPECT_TRUE(kernelProtected);
+    }
+    EXPECT_FALSE(isProtected(nullptr, reinterpret_cast<LPCWSTR>(nobody.c_str())));
+    FreeLibrary(sfc);
+}
+
+}  // namespace
