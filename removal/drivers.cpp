@@ -10,7 +10,7 @@
 #include "core/print_keys.h"
 #include "core/text.h"
 #include "platform/win.h"
-#include "removal/oem_paths.h"
+#include "core/oem_paths.h"
 
 namespace {
 

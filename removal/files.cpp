@@ -219,6 +219,41 @@ SharedFile ReleaseSharedFile(const char* path, DWORD* left) {
     return RegDeleteValueA(key.Get(), path) == ERROR_SUCCESS ? SharedFile::Released : SharedFile::StillShared;
 }
 
+// A folder path read from the system's own record of it ("" when it has none).
+std::string SystemFolderValue(const char* key, const char* value) {
+    CRegKey k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, k.Receive()) != ERROR_SUCCESS) return "";
+    char data[MAX_PATH] = "";
+    DWORD type = 0, size = sizeof data - 1;
+    if (RegQueryValueExA(k.Get(), value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return "";
+    data[size < sizeof data ? size : sizeof data - 1] = '\0';
+    return data;
+}
+
+// The machine's folders that no OEM directory may be: the Windows directory, the
+// Program Files folders with their Common Files, and the profiles' directory.
+SystemFolders MachineSystemFolders() {
+    SystemFolders folders;
+    char windows[MAX_PATH] = "";
+    UINT n = GetWindowsDirectoryA(windows, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) folders.windows = windows;
+    const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    folders.programFiles[0] = SystemFolderValue(kCurrentVersion, "ProgramFilesDir");
+    if (folders.programFiles[0].empty()) {
+        CFileSpec programs;
+        programs.Resolve(DIR_PROGRAM_FILES);
+        if (programs.szDrive[0] || programs.szDir[0]) folders.programFiles[0] = programs.MakeDirPath();
+    }
+    folders.programFiles[1] = SystemFolderValue(kCurrentVersion, "ProgramFilesDir (x86)");
+    folders.commonFiles[0] = SystemFolderValue(kCurrentVersion, "CommonFilesDir");
+    if (folders.commonFiles[0].empty() && !folders.programFiles[0].empty())
+        folders.commonFiles[0] = WithBackslash(folders.programFiles[0]) + "Common Files";
+    folders.commonFiles[1] = SystemFolderValue(kCurrentVersion, "CommonFilesDir (x86)");
+    return folders;
+}
+
 }  // namespace
 
 bool DeleteOrScheduleFile(const COSVersion& os, const char* path, CRemovalOutcome* outcome, ItemKind kind) {
@@ -322,12 +357,23 @@ void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
         else
             DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kDriverDepth, false, keep, outcome);
 
-    // Each value of the OEM paths key is a directory of the family itself.
+    // Each value of the OEM paths key names a directory of the family itself, unless it
+    // names a folder of the system or a link to somewhere else: those are neither
+    // searched nor pruned.
+    const SystemFolders system = MachineSystemFolders();
     for (const std::string& item : ctx.Plan().OemPaths) {
         const std::string dir = WithBackslash(item);
+        if (IsSystemFolder(item.c_str(), system)) {
+            outcome->Kept(ItemKind::File, dir, KeptReason::PartOfWindows);
+            continue;
+        }
+        if (IsReparsePoint(item)) {
+            outcome->Kept(ItemKind::File, dir, KeptReason::HoldsOthers);
+            continue;
+        }
         if (!IsSearchableDirectory(dir)) continue;
         DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kOemDepth, true, keep, outcome);
-        if (!IsReparsePoint(dir)) RemoveDirectoryA(dir.c_str());
+        RemoveDirectoryA(dir.c_str());
     }
 }
 

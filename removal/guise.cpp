@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "removal/oem_paths.h"
+#include "core/oem_paths.h"
 
 namespace {
 

@@ -77,8 +77,9 @@ public:
     bool BuildPlan(const RemovalRequest& request);
     // What a removal for the request acts on, as the run does it, without changing the
     // database: the plan's lists, the family-wide ones (monitors, print processors,
-    // services, files) only when no printer of the family stays, the shortcuts only when
-    // the request takes them, and the drivers the run deletes (DriversToRemove).
+    // services, files, and the OEM directories the file step searches) only when no
+    // printer of the family stays, the shortcuts only when the request takes them, and
+    // the drivers the run deletes (DriversToRemove).
     CComponentProfile ActionsFor(const RemovalRequest& request);
     // The drivers the driver step deletes for the last plan: the plan's, and the driver
     // of every printer that goes which no staying printer uses. Sorted, unique.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/flavour.h"
+#include "core/oem_paths.h"
 #include "core/switches.h"
 #include "scripts/database.h"
 
@@ -196,8 +197,15 @@ CComponentProfile CUninstallDatabase::ActionsFor(const RemovalRequest& request) 
         actions.PrintProcessors.Clear();
         actions.Services.Clear();
         actions.Files.Clear();
+        actions.OemPaths.Clear();
     }
     if (!request.RemovesShortcuts()) actions.Shortcuts.Clear();
+    // The directories the file step searches besides the system's own, as the run reads
+    // them from the OEM paths key.
+    if (nKeptPrinters == 0)
+        for (const std::string& dir : ReadOemPaths()) actions.OemPaths.PushBack(dir);
+    actions.OemPaths.Unique();
+    actions.OemPaths.Sort();
 
     for (size_t i = 0; i < marks.size() && i < printers.size(); ++i) printers[i].bKeep = marks[i];
     keep = savedKeep;

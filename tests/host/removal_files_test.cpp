@@ -670,3 +670,34 @@ TEST_F(RemovalFiles, WindowsOwnAndSharedFilesStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// An OEM directory that is a folder of the system (the Windows directory or one in it,
+// Program Files itself, Common Files, a drive's root) is neither searched nor pruned; the
+// family's own directory is.
+TEST_F(RemovalFiles, OemDirectoriesThatAreSystemFoldersAreLeftAlone) {
+    const std::string programs = "C:\\Program Files\\";
+    const std::vector<std::string> system = {std::string(kSys) + "vlaser.dll", "C:\\windows\\Fonts\\vlaser.dll",
+                                             programs + "vlaser.dll", programs + "Common Files\\Other\\vlaser.dll",
+                                             "C:\\vlaser.dll", "C:\\Temp\\vlaser.dll"};
+    for (const std::string& f : system) fs->PutFile(f, "MZ");
+    fs->PutFile(programs + "VELMORA\\Lark\\vlaser.dll", "MZ");
+    for (const char* dir : {"C:\\windows\\system32", "C:\\WINDOWS", "C:\\Program Files", "C:\\Program Files\\Common Files",
+                            "C:\\", "C:\\Program Files\\VELMORA"})
+        Db().plan.OemPaths.PushBack(dir);
+    PlanFiles({"vlaser.dll"});
+    // Only the OEM directories are searched here.
+    run->systemDirs.Clear();
+    run->driverDirs.Clear();
+    RemoveFiles(Ctx());
+    for (const std::string& f : system) EXPECT_TRUE(fs->Exists(f)) << f;
+    EXPECT_FALSE(fs->Exists(programs + "VELMORA\\Lark\\vlaser.dll"));
+    EXPECT_FALSE(fs->Exists(programs + "VELMORA\\Lark")) << "the family's emptied folder is pruned";
+    EXPECT_TRUE(fs->Exists("C:\\windows\\Fonts"));
+    const OutcomeEntry* e = Ctx().Outcome().Find(ItemKind::File, "C:\\windows\\system32\\");
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(KeptReason::PartOfWindows, e->reason);
+}
+
+}  // namespace

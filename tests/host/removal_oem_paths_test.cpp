@@ -8,7 +8,7 @@
 #include "core/flavour.h"
 #include "platform/sim/machine.h"
 #include "platform/win.h"
-#include "removal/oem_paths.h"
+#include "core/oem_paths.h"
 #include "support/sim_fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "removal/oem_paths.h"
+#include "core/oem_paths.h"
 
 #include <cstring>
 
