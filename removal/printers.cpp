@@ -8,6 +8,7 @@
 #include "core/handles.h"
 #include "core/print_keys.h"
 #include "core/text.h"
+#include "core/windows_parts.h"
 #include "platform/win.h"
 #include "resources/resource.h"
 #include "ui/winutil.h"
@@ -94,6 +95,50 @@ void RemoveClassKey(const std::string& name) {
         }
     }
     RegDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str());
+}
+
+// Whether one of the key's direct subkeys has subkeys of its own: a printer's class key
+// is flat, and one that is not is something else (on Windows NT the deletion would stop
+// half-way, on 9x it would take a tree).
+bool HasDeepSubkey(const std::string& name) {
+    CRegKey key;
+    if (RegOpenKeyA(HKEY_CLASSES_ROOT, name.c_str(), key.Receive()) != ERROR_SUCCESS) return false;
+    char subkey[kSubkeyBuffer];
+    for (DWORD index = 0; RegEnumKeyA(key.Get(), index, subkey, kSubkeyBuffer) == ERROR_SUCCESS; ++index) {
+        CRegKey child;
+        if (RegOpenKeyA(key.Get(), subkey, child.Receive()) != ERROR_SUCCESS) return true;
+        char grandchild[kSubkeyBuffer];
+        if (RegEnumKeyA(child.Get(), 0, grandchild, kSubkeyBuffer) != ERROR_NO_MORE_ITEMS) return true;
+    }
+    return false;
+}
+
+// The class key name another installed printer of the inventory names, read now.
+bool OtherPrinterNamesClassKey(RemovalContext& ctx, const char* printerName, const std::string& name) {
+    for (const InstalledPrinter& other : ctx.Database().printers) {
+        if (other.bRemoved || EqualsNoCase(other.szPrinterName, printerName)) continue;
+        CPrinterHandle handle;
+        if (!OpenPrinterA(const_cast<LPSTR>(other.szPrinterName), handle.Receive(), nullptr) || !handle) continue;
+        if (EqualsNoCase(ReadClassKeyName(ctx.Os(), handle.Get(), other.szPrinterName).c_str(), name.c_str()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the class key a printer's "UniqueID" names may go with the printer: not a
+// class of Windows' own (an extension, "*", CLSID and the like), not one that another
+// installed printer names too, and flat. What stays is recorded.
+bool ClassKeyMayGo(RemovalContext& ctx, const char* printerName, const std::string& name) {
+    const std::string item = "HKCR\\" + name;
+    if (IsWindowsRegistryKey("HKCR", name.c_str(), FamilyPartNames())) {
+        ctx.Outcome().Kept(ItemKind::RegistryKey, item, KeptReason::PartOfWindows);
+        return false;
+    }
+    if (OtherPrinterNamesClassKey(ctx, printerName, name) || HasDeepSubkey(name)) {
+        ctx.Outcome().Kept(ItemKind::RegistryKey, item, KeptReason::HoldsOthers);
+        return false;
+    }
+    return true;
 }
 
 // Whether the key has no subkey (a key that cannot be opened has none to lose).
@@ -197,8 +242,10 @@ Result RemoveLocalPrinter(RemovalContext& ctx, const char* printerName, CTextLis
     if (!printer) return Result::Refused;
 
     PurgeJobs(ctx, printer.Get(), printerName);
-    // The printer's data goes with the printer: the class key's name is read first.
+    // The printer's data goes with the printer: the class key's name is read first, and
+    // whether it may go is decided while every printer is still there.
     std::string classKey = ReadClassKeyName(ctx.Os(), printer.Get(), printerName);
+    if (!classKey.empty() && !ClassKeyMayGo(ctx, printerName, classKey)) classKey.clear();
     if (!DeletePrinter(printer.Get())) {
         error = GetLastError();
         return Result::Refused;

@@ -198,20 +198,31 @@ TEST_F(RemovePrinters, TheClassKeyGoesWithItsDirectSubkeys) {
     }
 }
 
-TEST_F(RemovePrinters, ASubkeyThatCannotBeDeletedEndsTheSubkeyLoop) {
-    // On NT a key with subkeys of its own cannot be deleted: the loop stops there
-    // instead of asking for the same first subkey for ever, and the rest stays.
+// A printer's class key is flat: one whose subkeys have subkeys of their own is
+// something else, and stays whole (on NT the deletion would stop half-way, on 9x it
+// would take the tree). So does one that another installed printer names too.
+TEST_F(RemovePrinters, AClassKeyThatIsNotFlatOrNotOnlyThePrintersStays) {
     Printer("Office", true);
     vsim::SetPrinterDataString(M(), "Office", "UniqueID", "VelmoraOffice");
     M().registry.CreateKey("HKCR\\VelmoraOffice\\A");
     M().registry.CreateKey("HKCR\\VelmoraOffice\\B\\Deeper");
-    M().registry.CreateKey("HKCR\\VelmoraOffice\\C");
+    Printer("Lab", true);
+    vsim::SetPrinterDataString(M(), "Lab", "UniqueID", "VelmoraShared");
+    M().registry.CreateKey("HKCR\\VelmoraShared\\A");
+    Printer("Reception", false);
+    vsim::SetPrinterDataString(M(), "Reception", "UniqueID", "VelmoraShared");
+    // A UniqueID that names a class of Windows' own.
+    Printer("Copied", true);
+    vsim::SetPrinterDataString(M(), "Copied", "UniqueID", ".txt");
+    M().registry.CreateKey("HKCR\\.txt\\ShellNew");
     Run();
-    EXPECT_FALSE(M().registry.Exists("HKCR\\VelmoraOffice\\A"));
+    EXPECT_TRUE(M().registry.Exists("HKCR\\.txt\\ShellNew"));
+    EXPECT_TRUE(M().registry.Exists("HKCR\\VelmoraOffice\\A"));
     EXPECT_TRUE(M().registry.Exists("HKCR\\VelmoraOffice\\B\\Deeper"));
-    EXPECT_TRUE(M().registry.Exists("HKCR\\VelmoraOffice\\C"));
+    EXPECT_TRUE(M().registry.Exists("HKCR\\VelmoraShared\\A")) << "the staying printer's key";
     EXPECT_FALSE(Installed("Office"));
     EXPECT_TRUE(R("Office").bRemoved);
+    EXPECT_FALSE(Installed("Lab"));
 }
 
 TEST_F(RemovePrinters, OnlyAFittingTextNamesTheClassKey) {
