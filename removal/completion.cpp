@@ -75,9 +75,9 @@ std::string IncompleteMessage(const CRemovalOutcome& outcome, CStringLoader& tex
         const std::string kind = text.Get(IDS_KIND_FIRST + UINT(k));
         message += "\n" + Fill(text.Get(IDS_STAYED_KIND), {kind, std::to_string(stayed.size())});
         for (size_t i = 0; i < stayed.size() && i < kNamesPerKind; ++i) {
-            message += "\n    " + stayed[i]->name;
             const std::string reason = Reason(*stayed[i], text);
-            if (!reason.empty()) message += "（" + reason + "）";
+            message += "\n    " + (reason.empty() ? stayed[i]->name
+                                                : Fill(text.Get(IDS_NAME_WITH_REASON), {stayed[i]->name, reason}));
         }
         if (stayed.size() > kNamesPerKind)
             message += "\n" + Fill(text.Get(IDS_STAYED_MORE), {std::to_string(stayed.size() - kNamesPerKind)});
@@ -91,7 +91,7 @@ std::string RefusedAsWindowsNote(const CRemovalOutcome& outcome, CStringLoader& 
     std::string note = text.Get(IDS_REFUSED_AS_WINDOWS);
     for (const OutcomeEntry* e : refused) {
         const std::string kind = text.Get(IDS_KIND_FIRST + UINT(e->kind));
-        note += "\n    " + kind + "：" + e->name;
+        note += "\n    " + Fill(text.Get(IDS_KIND_WITH_NAME), {kind, e->name});
     }
     return note;
 }

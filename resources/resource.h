@@ -163,5 +163,8 @@
 #define IDS_SPOOLER_NOT_STARTED 237
 // Beside the end message: what the scripts named that is part of Windows.
 #define IDS_REFUSED_AS_WINDOWS 238
+// One line of those lists: a name with its reason, a kind with a name.
+#define IDS_NAME_WITH_REASON 228
+#define IDS_KIND_WITH_NAME 229
 // Kind names of the items, in the order of ItemKind.
 #define IDS_KIND_FIRST 240
