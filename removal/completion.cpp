@@ -104,7 +104,9 @@ void CompleteRemoval(RemovalContext& ctx) {
     if (!outcome.SpoolerRunning())
         ShowText(ctx, Fill(ctx.Text().Get(IDS_SPOOLER_NOT_STARTED), {std::to_string(outcome.SpoolerError())}),
                  MB_SETFOREGROUND | MB_ICONWARNING);
+    const std::string refused = RefusedAsWindowsNote(outcome, ctx.Text());
     if (db.bWin9x && outcome.RestartNeeded() && !db.bUninstallScanner && !db.bUninstallFax) {
+        if (!refused.empty()) ShowText(ctx, refused, MB_SETFOREGROUND | MB_ICONINFORMATION);
         if (ShowMessage(ctx, IDS_RESTART_QUESTION, MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO) == IDYES &&
             !Restart(ctx.Os()))
             ShowMessage(ctx, IDS_RESTART_BY_HAND, MB_SETFOREGROUND);
@@ -113,7 +115,6 @@ void CompleteRemoval(RemovalContext& ctx) {
     // Only a removal that took everything is complete; with both companion uninstalls
     // to follow, they have the last word. What the scripts named of Windows is said
     // beside it: it stayed, as it should.
-    const std::string refused = RefusedAsWindowsNote(outcome, ctx.Text());
     if (incomplete.empty() && !(db.bUninstallScanner && db.bUninstallFax)) {
         if (refused.empty())
             ShowMessage(ctx, IDS_DONE, MB_SETFOREGROUND);
