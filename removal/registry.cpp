@@ -67,21 +67,71 @@ bool KeyExists(HKEY root, const char* subKey) {
     return true;
 }
 
-void RemoveRegistryItem(RemovalContext& ctx, const FamilyPartNames& family, const char* item) {
-    if (std::strlen(item) > kItemMax) return;
+// One item read: its root's name as written, the key path, the value name (empty for
+// the key itself) and whether the key goes with its whole tree.
+struct RegistryItem {
+    std::string rootName;
+    HKEY root = nullptr;
+    std::string subKey;
+    std::string valueName;
+    bool tree = false;
+};
+
+// Reads an item; false for one that names no key of a known root.
+bool ParseRegistryItem(const char* item, RegistryItem& out) {
+    if (std::strlen(item) > kItemMax) return false;
     char text[kItemMax + 1];
     CopyText(text, item, sizeof text);
     char* subKey = SplitAt(text, ',');
     char* valueName = SplitAt(subKey, ',');
-    if (subKey == nullptr || valueName == nullptr) return;
+    if (subKey == nullptr || valueName == nullptr) return false;
     char* deltree = SplitAt(valueName, ',');
     StripChar(text, '"');
     StripChar(subKey, '"');
     StripChar(valueName, '"');
     if (deltree != nullptr) StripChar(deltree, '"');
+    out.rootName = text;
+    out.root = RootByName(text);
+    if (out.root == nullptr || NamesRoot(subKey)) return false;
+    out.subKey = subKey;
+    out.valueName = valueName;
+    out.tree = deltree != nullptr && deltree[0] == '1';
+    return true;
+}
 
-    HKEY root = RootByName(text);
-    if (root == nullptr || NamesRoot(subKey)) return;
+// The path's components joined by single backslashes, in folded case.
+std::string KeyPathKey(const std::string& path) {
+    std::string out;
+    for (char c : FoldCase(path.c_str())) {
+        if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == '\\') out.pop_back();
+    return out;
+}
+
+// The first item the printers that stay keep that names this key or a key or value
+// inside it; null when there is none. Deleting the key would take that item with it.
+const std::string* KeptItemWithin(const CTextList& kept, HKEY root, const std::string& subKey) {
+    const std::string key = KeyPathKey(subKey);
+    for (const std::string& text : kept) {
+        RegistryItem item;
+        if (!ParseRegistryItem(text.c_str(), item) || item.root != root) continue;
+        const std::string other = KeyPathKey(item.subKey);
+        if (other == key || (other.size() > key.size() && other.compare(0, key.size(), key) == 0 &&
+                             other[key.size()] == '\\'))
+            return &text;
+    }
+    return nullptr;
+}
+
+void RemoveRegistryItem(RemovalContext& ctx, const FamilyPartNames& family, const char* itemText) {
+    RegistryItem item;
+    if (!ParseRegistryItem(itemText, item)) return;
+    const char* text = item.rootName.c_str();
+    const char* subKey = item.subKey.c_str();
+    const char* valueName = item.valueName.c_str();
+    HKEY root = item.root;
     const std::string keyName = std::string(text) + "\\" + subKey;
     CRemovalOutcome& outcome = ctx.Outcome();
     if (*valueName == 0) {
@@ -92,7 +142,12 @@ void RemoveRegistryItem(RemovalContext& ctx, const FamilyPartNames& family, cons
             outcome.Kept(ItemKind::RegistryKey, keyName, KeptReason::PartOfWindows);
             return;
         }
-        const bool tree = deltree != nullptr && deltree[0] == '1';
+        // What a printer that stays keeps inside the key goes not with it: the key stays.
+        if (const std::string* holder = KeptItemWithin(ctx.Database().keep.RegistryKeys, root, subKey)) {
+            outcome.Kept(ItemKind::RegistryKey, keyName, KeptReason::HoldsOthers, ERROR_SUCCESS, *holder);
+            return;
+        }
+        const bool tree = item.tree;
         if (tree ? DeleteKeyTree(root, subKey) : DeleteKeyWithoutSubkeys(root, subKey))
             outcome.Removed(ItemKind::RegistryKey, keyName);
         else if (!tree && HasSubkey(root, subKey))

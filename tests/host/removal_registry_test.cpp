@@ -316,3 +316,28 @@ TEST_P(RegistryStep, WindowsOwnKeysStayWhateverTheItemSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree that holds what a staying printer keeps stays whole, and the record names the
+// kept item; a tree beside it goes. A key deletion that would take a kept value stays too.
+TEST_P(RegistryStep, AKeyThatHoldsAKeptItemStays) {
+    Reg().CreateKey("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Options");
+    Reg().CreateKey("HKLM\\SOFTWARE\\VELMORA\\Ostrel");
+    Reg().SetString("HKCU\\Software\\VELMORA\\LarkSE", "Settings", "A4");
+    const std::string kept = "HKLM,SOFTWARE\\VELMORA\\LarkSE,\"\",1";
+    setup_->database.keep.RegistryKeys.PushBack(kept);
+    setup_->database.keep.RegistryKeys.PushBack("HKCU,Software\\VELMORA\\LarkSE,\"Settings\"");
+    Run({"HKLM,SOFTWARE\\VELMORA,\"\",1", "HKLM,SOFTWARE\\VELMORA\\Ostrel,\"\",1",
+         "HKCU,Software\\VELMORA\\LarkSE,\"\",0"});
+    EXPECT_TRUE(Reg().Exists("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Options"));
+    EXPECT_FALSE(Reg().Exists("HKLM\\SOFTWARE\\VELMORA\\Ostrel"));
+    EXPECT_TRUE(Reg().HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
+    const OutcomeEntry* e = setup_->ctx.Outcome().Find(ItemKind::RegistryKey, "HKLM\\SOFTWARE\\VELMORA");
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(KeptReason::HoldsOthers, e->reason);
+    EXPECT_EQ(kept, e->detail);
+    EXPECT_TRUE(setup_->ctx.Outcome().Complete());
+}
+
+}  // namespace
