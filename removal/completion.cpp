@@ -4,19 +4,14 @@
 
 #include "core/handles.h"
 #include "resources/resource.h"
+#include "ui/winutil.h"
 
 namespace {
 
-int ShowMessage(RemovalContext& ctx, UINT nTextId, UINT uType) {
-    // Both texts stay valid: two lookups use two of the loader's four buffers.
-    const char* text = ctx.Text().Get(nTextId);
-    const char* caption = ctx.Text().Get(IDS_CAPTION);
-    return MessageBoxA(ctx.Page(), text, caption, uType);
-}
-
-int ShowText(RemovalContext& ctx, const std::string& text, UINT uType) {
-    const char* caption = ctx.Text().Get(IDS_CAPTION);
-    return MessageBoxA(ctx.Page(), text.c_str(), caption, uType);
+// The program's message box on the removal page, by text id or ready text.
+template <class Text>
+int ShowMessage(RemovalContext& ctx, const Text& text, UINT uType) {
+    return ::ShowMessage(ctx.Page(), ctx.Text(), text, uType);
 }
 
 // The text with each "%s" replaced by the next value. A text may come from an INI
@@ -100,13 +95,13 @@ void CompleteRemoval(RemovalContext& ctx) {
     const CUninstallDatabase& db = ctx.Database();
     const CRemovalOutcome& outcome = ctx.Outcome();
     const std::string incomplete = IncompleteMessage(outcome, ctx.Text());
-    if (!incomplete.empty()) ShowText(ctx, incomplete, MB_SETFOREGROUND | MB_ICONWARNING);
+    if (!incomplete.empty()) ShowMessage(ctx, incomplete, MB_SETFOREGROUND | MB_ICONWARNING);
     if (!outcome.SpoolerRunning())
-        ShowText(ctx, Fill(ctx.Text().Get(IDS_SPOOLER_NOT_STARTED), {std::to_string(outcome.SpoolerError())}),
+        ShowMessage(ctx, Fill(ctx.Text().Get(IDS_SPOOLER_NOT_STARTED), {std::to_string(outcome.SpoolerError())}),
                  MB_SETFOREGROUND | MB_ICONWARNING);
     const std::string refused = RefusedAsWindowsNote(outcome, ctx.Text());
     if (db.bWin9x && outcome.RestartNeeded() && !db.bUninstallScanner && !db.bUninstallFax) {
-        if (!refused.empty()) ShowText(ctx, refused, MB_SETFOREGROUND | MB_ICONINFORMATION);
+        if (!refused.empty()) ShowMessage(ctx, refused, MB_SETFOREGROUND | MB_ICONINFORMATION);
         if (ShowMessage(ctx, IDS_RESTART_QUESTION, MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO) == IDYES &&
             !Restart(ctx.Os()))
             ShowMessage(ctx, IDS_RESTART_BY_HAND, MB_SETFOREGROUND);
@@ -119,9 +114,9 @@ void CompleteRemoval(RemovalContext& ctx) {
         if (refused.empty())
             ShowMessage(ctx, IDS_DONE, MB_SETFOREGROUND);
         else
-            ShowText(ctx, std::string(ctx.Text().Get(IDS_DONE)) + "\n\n" + refused, MB_SETFOREGROUND);
+            ShowMessage(ctx, std::string(ctx.Text().Get(IDS_DONE)) + "\n\n" + refused, MB_SETFOREGROUND);
     } else if (!refused.empty()) {
-        ShowText(ctx, refused, MB_SETFOREGROUND | MB_ICONINFORMATION);
+        ShowMessage(ctx, refused, MB_SETFOREGROUND | MB_ICONINFORMATION);
     }
 }
 

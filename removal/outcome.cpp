@@ -20,49 +20,24 @@ void CRemovalOutcome::Record(OutcomeEntry entry) {
 }
 
 void CRemovalOutcome::Removed(ItemKind kind, const std::string& name) {
-    OutcomeEntry e;
-    e.kind = kind;
-    e.name = name;
-    e.fate = ItemFate::Removed;
-    Record(std::move(e));
+    Record({kind, name, ItemFate::Removed, KeptReason::None, ERROR_SUCCESS, std::string()});
 }
 
 void CRemovalOutcome::Scheduled(ItemKind kind, const std::string& name) {
-    OutcomeEntry e;
-    e.kind = kind;
-    e.name = name;
-    e.fate = ItemFate::Scheduled;
-    Record(std::move(e));
+    Record({kind, name, ItemFate::Scheduled, KeptReason::None, ERROR_SUCCESS, std::string()});
 }
 
 void CRemovalOutcome::Changed(ItemKind kind, const std::string& name, const std::string& detail) {
-    OutcomeEntry e;
-    e.kind = kind;
-    e.name = name;
-    e.fate = ItemFate::Changed;
-    e.detail = detail;
-    Record(std::move(e));
+    Record({kind, name, ItemFate::Changed, KeptReason::None, ERROR_SUCCESS, detail});
 }
 
 void CRemovalOutcome::Kept(ItemKind kind, const std::string& name, KeptReason reason, DWORD dwError,
                            const std::string& detail) {
-    OutcomeEntry e;
-    e.kind = kind;
-    e.name = name;
-    e.fate = ItemFate::Kept;
-    e.reason = reason;
-    e.dwError = dwError;
-    e.detail = detail;
-    Record(std::move(e));
+    Record({kind, name, ItemFate::Kept, reason, dwError, detail});
 }
 
 void CRemovalOutcome::Failed(ItemKind kind, const std::string& name, DWORD dwError) {
-    OutcomeEntry e;
-    e.kind = kind;
-    e.name = name;
-    e.fate = ItemFate::Failed;
-    e.dwError = dwError;
-    Record(std::move(e));
+    Record({kind, name, ItemFate::Failed, KeptReason::None, dwError, std::string()});
 }
 
 void CRemovalOutcome::SpoolerNotStarted(DWORD dwError) {

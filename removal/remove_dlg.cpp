@@ -249,24 +249,23 @@ void CRemoveDlg::Advance() {
 // operations has two lines; the last line of a step says whether the rows move on.
 // The plan build, the aliasing tool, the empty step 11 and the completion have
 // sequencing of their own.
-const CRemoveDlg::SequencedOperation CRemoveDlg::kSequence[] = {
-    // step                  name                    operation                          row before      none stay  advance
-    {STEP_PRINTER_ROW,      "",                      nullptr,                           kRowPrinters,   false,     true},
-    {STEP_PRINTERS,         "RemoveSelectedPrinters", &CRemoveDlg::RunPrinters,          kRowPrinters,   false,     true},
-    {STEP_DRIVERS,          "RemoveDrivers",          &CRemoveDlg::RunDrivers,           -1,             false,     true},
-    {STEP_MONITORS_HOOKS,   "RemoveMonitors",         &CRemoveDlg::RunMonitors,          -1,             true,      false},
-    {STEP_MONITORS_HOOKS,   "RunHooks",               &CRemoveDlg::RunHooks,             -1,             false,     true},
-    {STEP_PRINT_PROCESSORS, "RemovePrintProcessors",  &CRemoveDlg::RunPrintProcessors,   -1,             true,      true},
-    {STEP_SERVICES,         "RemoveServices",         &CRemoveDlg::RunServices,          -1,             true,      false},
-    {STEP_SPOOLER_STOP,     "StopSpooler",            &CRemoveDlg::RunSpoolerStop,       -1,             true,      true},
-    {STEP_OEM_DIRECTORIES,  "AddOemDirectories",      &CRemoveDlg::RunOemDirectories,    -1,             false,     false},
-    {STEP_SHORTCUTS,        "RemoveShortcuts",        &CRemoveDlg::RunShortcuts,         -1,             false,     false},
-    {STEP_INI,              "RemoveIniEntries",       &CRemoveDlg::RunIniEntries,        -1,             false,     false},
-    {STEP_LOAD_RUN,         "RemoveLoadRunEntries",   &CRemoveDlg::RunLoadRunEntries,    -1,             false,     true},
-    {STEP_FILES,            "RemoveFiles",            &CRemoveDlg::RunFiles,             -1,             true,      false},
-    {STEP_REGISTRY,         "RemoveRegistryEntries",  &CRemoveDlg::RunRegistry,          -1,             false,     true},
-    {STEP_SPOOLER_START,    "StartSpooler",           &CRemoveDlg::RunSpoolerStart,      -1,             false,     false},
-    {-1, nullptr, nullptr, -1, false, false},
+const CRemoveDlg::SequencedOperation CRemoveDlg::kSequence[15] = {
+    // step                  operation                          row before      none stay  advance
+    {STEP_PRINTER_ROW,      nullptr,                           kRowPrinters,   false,     true},
+    {STEP_PRINTERS,         &CRemoveDlg::RunPrinters,          kRowPrinters,   false,     true},
+    {STEP_DRIVERS,          &CRemoveDlg::RunDrivers,           -1,             false,     true},
+    {STEP_MONITORS_HOOKS,   &CRemoveDlg::RunMonitors,          -1,             true,      false},
+    {STEP_MONITORS_HOOKS,   &CRemoveDlg::RunHooks,             -1,             false,     true},
+    {STEP_PRINT_PROCESSORS, &CRemoveDlg::RunPrintProcessors,   -1,             true,      true},
+    {STEP_SERVICES,         &CRemoveDlg::RunServices,          -1,             true,      false},
+    {STEP_SPOOLER_STOP,     &CRemoveDlg::RunSpoolerStop,       -1,             true,      true},
+    {STEP_OEM_DIRECTORIES,  &CRemoveDlg::RunOemDirectories,    -1,             false,     false},
+    {STEP_SHORTCUTS,        &CRemoveDlg::RunShortcuts,         -1,             false,     false},
+    {STEP_INI,              &CRemoveDlg::RunIniEntries,        -1,             false,     false},
+    {STEP_LOAD_RUN,         &CRemoveDlg::RunLoadRunEntries,    -1,             false,     true},
+    {STEP_FILES,            &CRemoveDlg::RunFiles,             -1,             true,      false},
+    {STEP_REGISTRY,         &CRemoveDlg::RunRegistry,          -1,             false,     true},
+    {STEP_SPOOLER_START,    &CRemoveDlg::RunSpoolerStart,      -1,             false,     false},
 };
 
 void CRemoveDlg::RunStep() {
@@ -306,11 +305,11 @@ void CRemoveDlg::RunStep() {
     const bool bNoneStay = m_context->NoStayingPrinters();
     const int step = m_nStep;
     bool advance = false;
-    for (const SequencedOperation* op = kSequence; op->pszName; ++op) {
-        if (op->nStep != step) continue;
-        if (op->nRowBefore >= 0) m_nCurrentRow = op->nRowBefore;
-        if (op->pfnRun && (!op->bNoneStayOnly || bNoneStay)) (this->*op->pfnRun)();
-        advance = op->bAdvance;
+    for (const SequencedOperation& op : kSequence) {
+        if (op.nStep != step) continue;
+        if (op.nRowBefore >= 0) m_nCurrentRow = op.nRowBefore;
+        if (op.pfnRun && (!op.bNoneStayOnly || bNoneStay)) (this->*op.pfnRun)();
+        advance = op.bAdvance;
     }
     if (advance)
         Advance();

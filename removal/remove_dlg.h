@@ -131,7 +131,6 @@ public:
     // One step of the sequence table: what runs, when, and how the rows move.
     struct SequencedOperation {
         int nStep;
-        const char* pszName;
         void (CRemoveDlg::*pfnRun)();
         // Made current before the operation runs (-1: as it is).
         int nRowBefore;
@@ -150,7 +149,7 @@ private:
     void BuildContext(const RemovalRequest& request);
     CSpoolerRestartDuty& SpoolerDuty() { return m_pSpoolerDuty ? *m_pSpoolerDuty : m_ownDuty; }
     // The steps from the printer row to the spooler start, in order.
-    static const SequencedOperation kSequence[];
+    static const SequencedOperation kSequence[15];
     // The operations of the sequence table.
     void RunPrinters();
     void RunDrivers();
