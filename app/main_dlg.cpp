@@ -7,6 +7,7 @@
 #include "printers/inventory.h"
 #include "removal/completion.h"
 #include "resources/resource.h"
+#include "ui/unattended.h"
 #include "ui/winutil.h"
 
 CMainDlg::CMainDlg(const RemovalSteps& steps) : m_remove(steps) { m_remove.SetSpoolerDuty(&m_spoolerDuty); }
@@ -109,6 +110,10 @@ void CMainDlg::StartWizard() {
         for (InstalledPrinter& p : m_database.printers) p.bKeep = TRUE;
     CheckCompanions();
 
+    if (IsUnattended()) {
+        StartUnattended(filter && switches.HasSwitch("NOPICK"));
+        return;
+    }
     if (filter && switches.HasSwitch("NOPICK")) {
         // Unattended: the printers that pass the filter go, without the selection page.
         ShowPage(m_select, false);
@@ -127,6 +132,33 @@ void CMainDlg::StartWizard() {
         return;
     }
     ShowSelection();
+}
+
+void CMainDlg::StartUnattended(bool bFilterChooses) {
+    // A companion's own uninstaller is a program with windows of its own.
+    m_database.bUninstallScanner = FALSE;
+    m_database.bUninstallFax = FALSE;
+    if (m_database.profiles.empty()) {
+        m_unattendedEnd = UnattendedEnd::NoScript;
+        EndWizard();
+        return;
+    }
+    if (!bFilterChooses && m_database.bOfferSelection) {
+        m_unattendedEnd = UnattendedEnd::NoChoice;
+        EndWizard();
+        return;
+    }
+    // Either way the printers the selection page would list are the ones chosen.
+    const RemovalRequest request = RequestForAllListed(m_database.printers, g_ModelVariant);
+    bool familyInstalled = false;
+    for (const InstalledPrinter& p : m_database.printers) familyInstalled = familyInstalled || !p.bForeign;
+    if (request.ChosenCount() == 0 && familyInstalled) {
+        m_unattendedEnd = UnattendedEnd::NoPrinterMatched;
+        EndWizard();
+        return;
+    }
+    m_unattendedEnd = UnattendedEnd::Removed;
+    BeginRemoval(request);
 }
 
 void CMainDlg::ShowSelection() {
@@ -191,6 +223,7 @@ void CMainDlg::OnRemovalDone() {
     }
     if (m_database.bUninstallScanner && !UninstallScannerDriver() && m_database.bWin9x && m_database.bRestartNeeded)
         AskRestart();
+    if (IsUnattended()) EndWizard();
 }
 
 void CMainDlg::AskRestart() {

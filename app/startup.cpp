@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/unattended_run.h"
 #include "core/handles.h"
 #include "core/spooler.h"
 #include "core/text.h"
@@ -38,7 +39,7 @@ void RunRestartSpoolerMode() {
         RegDeleteValueA(key.Get(), "Quillon LarkSE");
 }
 
-static void RegisterMainWindowClass() {
+void RegisterMainWindowClass() {
     // A copy of the system dialog class under our own name, so that a later start
     // finds the main window by class; a failure only loses that protection.
     WNDCLASSA dialogClass;
@@ -54,6 +55,8 @@ int RunProgram(HINSTANCE instance, LPCSTR arguments) {
         RunRestartSpoolerMode();
         return 0;
     }
+    const CSwitchList switches(GetCommandLineA());
+    if (IsUnattendedCommandLine(switches)) return RunUnattended(instance, switches);
     InitCommonControls();
     try {
         HWND running = FindWindowA(kMainWindowClass, nullptr);

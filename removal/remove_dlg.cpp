@@ -9,6 +9,7 @@
 #include "core/spooler.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
+#include "ui/unattended.h"
 
 const RemoveRow g_RemoveRows[kRemoveRowCount + 1] = {
     {IDC_ROW_TEXT_BUILD, IDC_ROW_PICT_BUILD, IDS_REMOVE_BUILD},
@@ -230,7 +231,7 @@ void CRemoveDlg::StartRemoval(const RemovalRequest& request) {
     m_bEnded = false;
     m_nStep = STEP_BUILD_PLAN;
     ShowProgress(true);
-    SetTimer(page, IDT_REMOVAL, kRemovalStepIntervalMs, nullptr);
+    SetTimer(page, IDT_REMOVAL, PacingInterval(kRemovalStepIntervalMs), nullptr);
 }
 
 void CRemoveDlg::NoteMissing(const char* name, int row) {
