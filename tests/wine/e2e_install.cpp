@@ -440,7 +440,8 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
             what = "WININIT.INI line NUL=" + Place(f[1]) + "\\" + f[2];
             is = WininitLine(RecordedNames(f[1], f[2]));
             want = "present";
-        } else if (kind == "exit" || kind == "message" || kind == "hung") {
+        } else if (kind == "exit" || kind == "message" || kind == "hung" || kind == "again-exit" || kind == "log" ||
+                   kind == "nolog") {
             continue;  // the dialog driver's part
         } else {
             report.Fail("unknown expectation: " + kind + " with " + std::to_string(f.size()) + " fields");
