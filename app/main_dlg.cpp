@@ -103,17 +103,16 @@ void CMainDlg::StartWizard() {
     const CSwitchList& switches = m_loading.Switches();
     bool filter = switches.HasSwitch("MFG") || switches.HasSwitch("UNGUISE") || switches.HasSwitch("PRN");
     bool unattendedFilter = filter && switches.HasSwitch("NOPICK");
-    if (unattendedFilter) {
-        // An empty value matches every driver: from an empty variable of a deployment
-        // script it would take the whole family without anyone having chosen it.
-        if (const char* name = FilterSwitchWithEmptyValue(switches)) {
-            std::string text = m_strings.Get(IDS_EMPTY_FILTER_VALUE);
-            for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + std::strlen(name)))
-                text.replace(at, 2, name);
-            ShowMessage(hDlg, m_strings, text, MB_SETFOREGROUND | MB_ICONERROR);
-            EndWizard();
-            return;
-        }
+    // An empty value matches every driver: from an empty variable of a deployment script
+    // it would take the whole family without anyone having chosen it. Refused before the
+    // loading closes programs or restarts the spooler.
+    if (const char* name = unattendedFilter ? FilterSwitchWithEmptyValue(switches) : nullptr) {
+        std::string text = m_strings.Get(IDS_EMPTY_FILTER_VALUE);
+        for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + std::strlen(name)))
+            text.replace(at, 2, name);
+        ShowMessage(hDlg, m_strings, text, MB_SETFOREGROUND | MB_ICONERROR);
+        EndWizard();
+        return;
     }
 
     HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE));
