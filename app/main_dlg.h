@@ -29,6 +29,8 @@ enum class UnattendedEnd {
     NoChoice,
     // The filter chose no printer, though printers of the family are installed.
     NoPrinterMatched,
+    // No printer of the family is installed: there is nothing to choose.
+    NoPrinterInstalled,
     // The removal ran; its outcome says what it did.
     Removed,
 };
@@ -69,8 +71,8 @@ private:
     // at once when nothing is listed.
     void ShowSelection();
     // A run without a user: the printers chosen by the filter with NOPICK or by the
-    // script's NOPICK go at once; without such a choice nothing is removed. The window
-    // ends by itself when the removal is done.
+    // script's NOPICK go at once; without such a choice, or with no printer chosen,
+    // nothing is removed. The window ends by itself when the removal is done.
     void StartUnattended(bool bFilterChooses);
     // The removal page instead of the selection page, Exit and Close disabled, the
     // removal of what the request chose started.

@@ -83,6 +83,7 @@ const char* EndText(UnattendedEnd end, UINT loadingFailure) {
     case UnattendedEnd::NoScript: return "no uninstall script was found";
     case UnattendedEnd::NoChoice: return "a silent run needs a filter with /NOPICK, or a script with NOPICK";
     case UnattendedEnd::NoPrinterMatched: return "the filter matches no printer of the family";
+    case UnattendedEnd::NoPrinterInstalled: return "no printer of the family is installed";
     case UnattendedEnd::Removed: return "removal done";
     }
     return "";
@@ -154,7 +155,7 @@ int RunDetection(const CSwitchList& switches, CRunLog& log) {
         ++found;
     };
     for (const InstalledPrinter& p : db.printers)
-        if (IsListedForSelection(p, g_ModelVariant)) report("printer", p.szPrinterName);
+        if (IsListedForSelection(db, p, g_ModelVariant)) report("printer", p.szPrinterName);
 
     CTextList drivers = db.candidates.Drivers;
     for (const InstalledPrinter& p : db.printers)
@@ -242,17 +243,10 @@ UnattendedOptions ReadUnattendedOptions(const CSwitchList& switches, const std::
             options.problem = "unknown switch /" + s[0];
             return options;
         }
-        if (EqualsNoCase(name, "MFG") || EqualsNoCase(name, "PRN")) {
-            // An empty filter would be read as "every driver": in a deployment it is an
-            // empty variable, not a choice.
-            bool empty = s.size() < 2;
-            for (size_t i = 1; i < s.size(); ++i) empty = empty || WithoutQuotes(s[i]).empty();
-            if (empty) {
-                options.problem = "empty filter /" + s[0];
-                return options;
-            }
-        }
     }
+    // An empty value would be read as "every driver": in a deployment it is an empty
+    // variable, not a choice.
+    if (const char* name = FilterSwitchWithEmptyValue(switches)) options.problem = std::string("empty filter /") + name;
     return options;
 }
 
@@ -263,6 +257,7 @@ int SilentExitCode(UnattendedEnd end, UINT loadingFailure, const CRemovalOutcome
     case UnattendedEnd::NoScript: return exit_code::kNoScript;
     case UnattendedEnd::NoChoice: return exit_code::kBadCommandLine;
     case UnattendedEnd::NoPrinterMatched: return exit_code::kNoPrinterMatched;
+    case UnattendedEnd::NoPrinterInstalled: return exit_code::kSuccess;
     case UnattendedEnd::Removed: break;
     }
     if (!outcome.Complete() || !outcome.SpoolerRunning()) return exit_code::kIncomplete;

@@ -254,7 +254,8 @@ TEST(RunLog, OptionsOfTheCommandLine) {
     const Case cases[] = {
         {"x.exe /S /MFG:VELMORA /NOPICK", "", "D.log"},
         {"x.exe /S /PRN:\"VELMORA Ostrel 500\" /NOPICK /LOG:\"C:\\Logs\\a,b.log\"", "", "C:\\Logs\\a,b.log"},
-        {"x.exe /S /MFG /NOPICK", "empty filter", "D.log"},
+        {"x.exe /S /MFG /NOPICK", "", "D.log"},
+        {"x.exe /S /PRN: /NOPICK", "empty filter /PRN", "D.log"},
         {"x.exe /S /MFG:VELMORA,\"\" /NOPICK", "empty filter", "D.log"},
         {"x.exe /S /LOG:", "/LOG without a path", "D.log"},
         {"x.exe /S /UNGUISE /NOPICK /RL /FORCERESTART", "", "D.log"},
