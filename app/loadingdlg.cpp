@@ -120,6 +120,8 @@ void CLoadingDlg::OnTimer(HWND hDlg, UINT_PTR nIdEvent) {
     m_nTickGuard = 1;
 
     Progress(hDlg, PBM_STEPIT, 0, 0);
+    // Counted ticks pace the display; the spooler's own waits are real.
+    const int before = m_nState, stopWaited = m_nStopWaitCount, startWaited = m_nStartWaitCount;
     UINT nError = RunState(hDlg);
     if (nError) {
         m_nFailure = nError;
@@ -128,10 +130,13 @@ void CLoadingDlg::OnTimer(HWND hDlg, UINT_PTR nIdEvent) {
         m_nTickGuard = 0;
         return;
     }
-    if (m_nState >= LOAD_DONE)
+    if (m_nState >= LOAD_DONE) {
         EndDialog(hDlg, 1);
-    else
+    } else {
         Progress(hDlg, PBM_STEPIT, 0, 0);
+        if (m_nState != before || m_nStopWaitCount != stopWaited || m_nStartWaitCount != startWaited)
+            ContinueAtOnce(hDlg, IDT_LOADING);
+    }
     m_nTickGuard = 0;
 }
 

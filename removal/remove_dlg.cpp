@@ -136,7 +136,11 @@ INT_PTR CRemoveDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLORSTATIC:
         return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_TIMER:
-        if (wParam == IDT_REMOVAL) RunStep();
+        if (wParam == IDT_REMOVAL) {
+            RunStep();
+            // Only the wait for the aliasing tool is a real wait between two steps.
+            if (!m_bEnded && !m_bGuiseWait) ContinueAtOnce(hDlg, IDT_REMOVAL);
+        }
         return FALSE;
     default:
         return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);

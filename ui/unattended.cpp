@@ -59,6 +59,10 @@ int AnswerUnattended(const std::string& text, UINT uType) {
 
 UINT PacingInterval(UINT interactiveMs) { return State().active ? USER_TIMER_MINIMUM : interactiveMs; }
 
+void ContinueAtOnce(HWND hWnd, UINT_PTR nTimerId) {
+    if (State().active && IsWindow(hWnd)) PostMessageA(hWnd, WM_TIMER, nTimerId, 0);
+}
+
 bool KeepHiddenWhenUnattended(HWND hWnd, UINT uMsg, LPARAM lParam) {
     if (!State().active || uMsg != WM_WINDOWPOSCHANGING || !lParam) return false;
     if (GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) return false;

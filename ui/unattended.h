@@ -25,6 +25,11 @@ int AnswerUnattended(const std::string& text, UINT uType);
 // has in an unattended run.
 UINT PacingInterval(UINT interactiveMs);
 
+// After a tick of a paced sequence that moved it on: in an unattended run the next
+// tick comes at once (posted), not at the timer's next turn. A tick that only waits
+// leaves the next one to the timer.
+void ContinueAtOnce(HWND hWnd, UINT_PTR nTimerId);
+
 // For a window's procedure: in an unattended run a top-level window is kept from
 // being shown (the flag that would show it is taken out of the position change).
 // True when the message was a position change that was handled so.
