@@ -22,6 +22,7 @@
 #include "removal/steps.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
+#include "sim/simulator.h"
 #include "support/fixtures.h"
 #include "support/sim_fixtures.h"
 #include "ui/basedlg.h"
@@ -396,6 +397,62 @@ TEST_F(RemovalRun, APrinterWithoutTheMarkerOnTheFamilysDriverKeepsTheFamily) {
             EXPECT_NE(std::string::npos, boxes.back().text.find(StringText(IDS_REASON_IN_USE))) << boxes.back().text;
         }
     }
+}
+
+// The README's demo machine with one printer chosen ("Ostrel Reception"), its script
+// also giving the maker's own Start-menu group and status monitor, which the LarkSE
+// printers that stay name in other words, and the maker's key tree, which holds the
+// LarkSE keys: what the staying printers keep stays, the record names the kept item
+// that holds it, and the run is complete. What Ostrel alone used goes.
+TEST_F(RemovalRun, OnTheDemoMachineWhatTheStayingPrintersKeepStays) {
+    nlohmann::json demo = nlohmann::json::parse(vuinstsim::DemoMachineText());
+    ASSERT_EQ(1u, demo["scripts"].size());
+    nlohmann::json& script = demo["scripts"].begin().value();
+    script["text"] = script["text"].get<std::string>() +
+                     "\r\n[VMFG.Shortcuts]\r\nVELMORA Printer\r\nVELMORA,\"Status Monitor\",STARTUP\r\n";
+    ResetGlobals();
+    vsim::Install(vuinstsim::ParseMachine(demo.dump(), "demo machine", ""));
+    version_ = "10";
+    env_ = vsim::NativeEnvironment(M());
+    const std::string startup = Folder(CSIDL_COMMON_STARTUP) + "\\Status Monitor.lnk";
+    const std::string group = Folder(CSIDL_PROGRAMS) + "\\VELMORA Printer";
+    ASSERT_TRUE(M().files.Exists(startup));
+    ASSERT_TRUE(M().files.Exists(group + "\\LarkSE Manual.lnk"));
+    staying_ = {"LarkSE Front Office", "LarkSE Design Studio"};
+    vsim::Ui().messageBoxes.clear();
+    Run();
+    SCOPED_TRACE(Dump());
+    ASSERT_EQ(2u, main_.received.size());
+    EXPECT_FALSE(PrinterThere("Ostrel Reception"));
+    EXPECT_EQ(nullptr, M().spooler.FindDriver(env_, "VELMORA Ostrel 500"));
+    EXPECT_FALSE(KeyThere("HKLM\\SOFTWARE\\VELMORA\\Ostrel"));
+    EXPECT_TRUE(KeyThere("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Options"));
+    EXPECT_TRUE(KeyThere("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Profiles\\Office"));
+    EXPECT_TRUE(M().files.Exists(startup));
+    EXPECT_TRUE(M().files.Exists(group + "\\LarkSE Manual.lnk"));
+    EXPECT_TRUE(M().files.Exists(group + "\\Uninstall.lnk"));
+
+    const CRemovalOutcome& outcome = page_->Outcome();
+    struct Held {
+        ItemKind kind;
+        std::string name;
+        std::string by;
+    } const held[] = {
+        {ItemKind::Shortcut, startup, "VELMORA Printer,\"Status Monitor\",STARTUP"},
+        {ItemKind::RegistryKey, "HKLM\\SOFTWARE\\VELMORA", "HKLM,SOFTWARE\\VELMORA\\LarkSE,\"\",1"},
+    };
+    for (const Held& h : held) {
+        SCOPED_TRACE(h.name);
+        const OutcomeEntry* e = outcome.Find(h.kind, h.name);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(ItemFate::Kept, e->fate);
+        EXPECT_EQ(KeptReason::HoldsOthers, e->reason);
+        EXPECT_EQ(h.by, e->detail);
+    }
+    EXPECT_TRUE(outcome.Complete());
+    const auto& boxes = vsim::Ui().messageBoxes;
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(StringText(IDS_DONE), boxes.back().text);
 }
 
 // A printer of another maker on its own driver but on the family's port or print
