@@ -372,6 +372,18 @@ TEST_F(ProgmanStep, ItemsAreDeletedFromTheirGroupOverDde) {
     EXPECT_EQ("File Manager,Readme", Items("Main"));
 }
 
+// An item that a kept item names too, with or without its special location, stays in
+// its group; the record names the kept item.
+TEST_F(ProgmanStep, AnItemAKeptItemNamesStays) {
+    setup_->database.keep.Shortcuts.PushBack("\"Vel Tools\",\"Vel Monitor\"");
+    Run({"Vel Tools,Readme", "Vel Tools,Vel Monitor,STARTUP"});
+    EXPECT_EQ("Vel Monitor", Items("Vel Tools"));
+    const OutcomeEntry* e = setup_->ctx.Outcome().Find(ItemKind::Shortcut, "Vel Tools\\Vel Monitor");
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(KeptReason::HoldsOthers, e->reason);
+    EXPECT_EQ("\"Vel Tools\",\"Vel Monitor\"", e->detail);
+}
+
 TEST_F(ProgmanStep, NamesThatWouldChangeTheCommandsArePassedOver) {
     // Each would delete the group "Main" if it went into the command text as it is.
     const char* const items[] = {
