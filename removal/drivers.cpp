@@ -121,9 +121,20 @@ void RemoveDrivers(RemovalContext& ctx, const char* environment) {
 
     CTextList candidates = db.DriversToRemove();
     const CTextList staying = StayingDrivers(db.printers);
+    const std::vector<DriverInUse> heldByForeign = db.DriversForeignPrintersKeep();
     for (DWORD i = 0; i < returned; ++i) {
         const char* name = drivers[i].pName;
         if (IsEmptyText(name)) continue;
+        // The family's driver stays for a printer without the family's marker; the run
+        // says which one holds it.
+        bool held = false;
+        for (const DriverInUse& use : heldByForeign) {
+            if (!EqualsNoCase(use.driver.c_str(), name)) continue;
+            ctx.Outcome().Kept(ItemKind::Driver, DriverItemName(name, drivers[i].pEnvironment), KeptReason::InUse,
+                               ERROR_SUCCESS, "used by printer " + use.printer);
+            held = true;
+        }
+        if (held) continue;
         if (!db.bKeepGuise && std::strstr(name, "(PSCRIPT)") && !PrinterOpens(name)) candidates.PushBack(name);
         candidates.Sort();
         candidates.Unique();

@@ -288,3 +288,56 @@ TEST(SimulatorRun, APrinterTheSelectionPageDoesNotOfferStopsTheRunBeforeTheRemov
 }
 
 }  // namespace
+
+namespace {
+
+// The demo machine with two more printers on the LarkSE driver that the family's
+// installer did not mark (one without any marker, one with the other build's), and
+// every listed printer chosen: the two stay on the driver and keep what the family
+// installed for it (the driver in every environment, the monitor, the print processor
+// they print through, the service, the LarkSE keys and settings, the shortcuts, the
+// script); Ostrel's own parts go; the end message names the driver in use.
+TEST(SimulatorRun, PrintersWithoutTheMarkerKeepTheFamilysDriverAndParts) {
+    nlohmann::json machine = nlohmann::json::parse(vuinstsim::DemoMachineText());
+    const std::string other = std::string("VelmoraDriver") + (std::string(flavour::kSuffix) == "0N" ? "0M" : "0N");
+    for (const char* name : {"Visitor", "Lobby"})
+        machine["spooler"]["printers"][name] = {
+            {"driver", "VELMORA Quillon LarkSE"}, {"port", "FILE:"}, {"printProcessor", "VelmoraPrint"}};
+    machine["printerData"]["Lobby"] = {{other, "1"}};
+    std::string machineFile = WriteTemp("sim_unmarked_machine.json", machine.dump(2));
+    std::string user = WriteTemp("sim_unmarked_user.json", R"({"select": "all", "messageBoxes": []})");
+    std::string out = testing::TempDir() + "/sim_unmarked_after.json";
+    RunResult r = RunSim({"--machine", machineFile, "--user", user, "--out", out});
+    ASSERT_EQ(r.rc, 1) << r.out << r.err;
+    const std::string& t = r.out;
+    EXPECT_NE(t.find("selection page: 3 printer(s) offered"), std::string::npos) << t;
+    EXPECT_NE(t.find("打印机卸载未完成。"), std::string::npos) << t;
+    EXPECT_NE(t.find("VELMORA Quillon LarkSE (Windows x64)（仍在使用中）"), std::string::npos) << t;
+    EXPECT_EQ(t.find("打印机卸载已完成！"), std::string::npos) << t;
+
+    auto after = vsim::Machine::Load(out);
+    for (const char* gone : {"LarkSE Front Office", "LarkSE Design Studio", "Ostrel Reception"})
+        EXPECT_EQ(after->spooler.FindPrinter(gone), nullptr) << gone;
+    for (const char* name : {"Visitor", "Lobby"}) {
+        const vsim::Printer* p = after->spooler.FindPrinter(name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(p->printProcessor, "VelmoraPrint") << name;
+    }
+    for (const char* env : {"Windows x64", "Windows NT x86", "Windows 4.0"})
+        EXPECT_NE(after->spooler.FindDriver(env, "VELMORA Quillon LarkSE"), nullptr) << env;
+    EXPECT_EQ(after->spooler.FindDriver("Windows x64", "VELMORA Ostrel 500"), nullptr);
+    EXPECT_EQ(after->spooler.monitors.count("VELMORA Port Monitor"), 1u);
+    EXPECT_NE(after->spooler.FindEnvironment("Windows x64")->printProcessors.count("VelmoraPrint"), 0u);
+    EXPECT_TRUE(after->services.IsRunning("VelmoraStatus"));
+    EXPECT_TRUE(after->registry.Exists("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Options"));
+    EXPECT_FALSE(after->registry.Exists("HKLM\\SOFTWARE\\VELMORA\\Ostrel"));
+    EXPECT_TRUE(after->registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
+    const std::string script = machine["scripts"].begin().key();
+    for (const std::string& file : {script, std::string("C:\\windows\\system32\\vlstatus.exe"),
+                                    std::string("C:\\windows\\system32\\spool\\prtprocs\\x64\\vlproc.dll"),
+                                    std::string("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Status Monitor.lnk")})
+        EXPECT_TRUE(after->files.Exists(file)) << file;
+    EXPECT_TRUE(vsim::PendingFileOperations(*after).empty());
+}
+
+}  // namespace

@@ -10,10 +10,11 @@
 // Sections used (fields separated by "|"):
 //   [drivers]   NAME                               a version-3 driver with files of its own
 //   [printers]  NAME|DRIVER|MARKER|MODEL|ALIASOF   a printer on FILE:; MARKER 1 puts the family
-//               marker, MODEL is the "ModelName" number (empty: none), ALIASOF the
-//               "GuisePrinter" text (empty: none)
+//               marker, "other" the other build's marker, MODEL is the "ModelName"
+//               number (empty: none), ALIASOF the "GuisePrinter" text (empty: none)
 //   [registry]  ROOT\KEY|VALUE|TEXT                a key with a text value (empty VALUE: key only)
-//   [files]     PLACE|NAME                         a file in a place (below)
+//   [files]     PLACE|NAME                         a file in a place (below), its folder
+//                                                  made when missing
 //   [oem]       VALUE|DIR                          a recorded OEM directory, created, with
 //                                                  the value in the OEM paths key
 //   [shortcuts] PLACE|NAME|TARGET|ARGUMENTS        a shell link NAME in a place, saved by the
@@ -28,7 +29,8 @@
 //   [expect]    printer|NAME|present or absent     and likewise driver|NAME,
 //               key|ROOT\KEY, value|ROOT\KEY|NAME, file|PLACE|NAME, inf|NAME (the installed copy of that
 //               [inf] file); pending|PLACE|NAME (scheduled with MoveFileEx),
-//               wininit|PLACE|NAME (a "NUL=" line of WININIT.INI)
+//               wininit|PLACE|NAME (a "NUL=" line of WININIT.INI), script|PLACE (the
+//               script under the build's script name)
 // Places: system, driver (the printer-driver directory), driver3 (its "3"), program
 // (C:\e2e, where the dialog driver puts the program), windows, startup (the common
 // Startup folder), or an absolute folder.
@@ -236,9 +238,14 @@ bool InstallPrinter(const Fields& f, std::string* error) {
         return false;
     }
     bool ok = true;
-    if (f.size() > 2 && f[2] == "1")
-        ok &= SetPrinterDataA(h, const_cast<LPSTR>(flavour::kFamilyMarker), REG_SZ,
-                              reinterpret_cast<LPBYTE>(const_cast<char*>("1")), 2) == ERROR_SUCCESS;
+    // The other build's installers mark their printers with that build's suffix.
+    std::string marker = f.size() > 2 && f[2] == "1"       ? flavour::kFamilyMarker
+                         : f.size() > 2 && f[2] == "other" ? std::string("VelmoraDriver") +
+                                                                 (std::strcmp(flavour::kSuffix, "0N") == 0 ? "0M" : "0N")
+                                                           : "";
+    if (!marker.empty())
+        ok &= SetPrinterDataA(h, &marker[0], REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char*>("1")), 2) ==
+              ERROR_SUCCESS;
     if (f.size() > 3 && !f[3].empty()) {
         DWORD model = DWORD(std::stoul(f[3]));
         ok &= SetPrinterDataA(h, const_cast<LPSTR>("ModelName"), REG_DWORD, reinterpret_cast<LPBYTE>(&model),
@@ -328,6 +335,7 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
     }
     for (const Fields& f : s.Section("files")) {
         std::string path = f.size() > 1 ? Place(f[0]) + "\\" + f[1] : "";
+        if (!path.empty()) MakeFolders(path.substr(0, path.find_last_of('\\')));
         if (path.empty() || !MakeFile(path, "e2e fixture\r\n")) report.Fail("install: file " + path);
     }
     for (const Fields& f : s.Section("inf"))
@@ -429,6 +437,9 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
         } else if (kind == "file" && f.size() == 4) {
             what = "file " + Place(f[1]) + "\\" + f[2];
             is = FileExists(Place(f[1]) + "\\" + f[2]);
+        } else if (kind == "script" && f.size() == 3) {
+            what = "script " + Place(f[1]) + "\\" + flavour::kScriptName;
+            is = FileExists(Place(f[1]) + "\\" + flavour::kScriptName);
         } else if (kind == "inf" && f.size() == 3) {
             what = "OEM INF file " + f[1];
             is = InfInstalled(f[1]);
