@@ -154,7 +154,7 @@ void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs,
 
 // Expectations of the machine's state, which the installer's check compares.
 bool IsMachineExpectation(const std::string& kind) {
-    for (const char* k : {"printer", "driver", "key", "file", "inf", "pending", "wininit"})
+    for (const char* k : {"printer", "driver", "key", "file", "inf", "pending", "wininit", "processorof"})
         if (kind == k) return true;
     return false;
 }
