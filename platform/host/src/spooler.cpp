@@ -1208,6 +1208,8 @@ static BOOL SystemGetPrintProcessorDirectoryA(LPSTR pName, LPSTR pEnvironment, D
 
 namespace {
 
+// The library decides once per process; here the machine may be replaced between runs
+// (tests install their own), so the decision is asked of the machine at every call.
 template <class Call>
 BOOL AsTheProgramCalls(LPSTR environment, Call call) {
 #if defined(VUINST_HOST_SPOOL_WRAPPER)
