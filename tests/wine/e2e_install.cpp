@@ -9,9 +9,12 @@
 //
 // Sections used (fields separated by "|"):
 //   [drivers]   NAME                               a version-3 driver with files of its own
-//   [printers]  NAME|DRIVER|MARKER|MODEL|ALIASOF   a printer on FILE:; MARKER 1 puts the family
-//               marker, "other" the other build's marker, MODEL is the "ModelName"
-//               number (empty: none), ALIASOF the "GuisePrinter" text (empty: none)
+//   [processors] NAME                              a print processor, its library NAME.dll
+//                                                  made in the print-processor directory
+//   [printers]  NAME|DRIVER|MARKER|MODEL|ALIASOF|PROCESSOR   a printer on FILE:; MARKER 1
+//               puts the family marker, "other" the other build's marker, MODEL is the
+//               "ModelName" number (empty: none), ALIASOF the "GuisePrinter" text (empty:
+//               none), PROCESSOR its print processor (default WinPrint)
 //   [registry]  ROOT\KEY|VALUE|TEXT                a key with a text value (empty VALUE: key only)
 //   [files]     PLACE|NAME                         a file in a place (below), its folder
 //                                                  made when missing
@@ -30,10 +33,13 @@
 //               key|ROOT\KEY, value|ROOT\KEY|NAME, file|PLACE|NAME, inf|NAME (the installed copy of that
 //               [inf] file); pending|PLACE|NAME (scheduled with MoveFileEx),
 //               wininit|PLACE|NAME (a "NUL=" line of WININIT.INI), script|PLACE (the
-//               script under the build's script name)
-// Places: system, driver (the printer-driver directory), driver3 (its "3"), program
-// (C:\e2e, where the dialog driver puts the program), windows, startup (the common
-// Startup folder), or an absolute folder.
+//               script under the build's script name); processorof|PRINTER|NAME (the
+//               print processor the printer is on)
+// Places: system, driver (the printer-driver directory), driver3 (its "3"), processors
+// (the print-processor directory), program (C:\e2e, where the dialog driver puts the
+// program), windows, startup (the common Startup folder), or an absolute folder. The
+// driver and processor places and the drivers and processors are those of the
+// machine's own environment.
 // Exit codes: 0 done and as expected, 1 a difference or a failed step, 2 bad arguments.
 #include <windows.h>
 #include <objbase.h>
@@ -73,9 +79,17 @@ std::string DriverDir() {
     return dir;
 }
 
+std::string ProcessorDir() {
+    char dir[MAX_PATH * 2] = {};
+    DWORD needed = 0;
+    GetPrintProcessorDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed);
+    return dir;
+}
+
 std::string Place(const std::string& place) {
     if (place == "system") return SystemDir();
     if (place == "driver") return DriverDir();
+    if (place == "processors") return ProcessorDir();
     if (place == "driver3") return DriverDir() + "\\3";
     if (place == "program") return kProgramDir;
     if (place == "startup") {
@@ -218,6 +232,30 @@ bool InstallDriver(const std::string& name, int index, std::string* error) {
         *error = "AddPrinterDriverExA " + name + ": error " + std::to_string(GetLastError());
         return false;
     }
+    // Windows copies the files into the version directory of the driver directory, where
+    // the driver's entry names them; Wine records the names but leaves the files where
+    // they were. The fixture puts them there itself, as Windows would have.
+    const std::string version = DriverDir() + "\\3\\";
+    for (const std::string* file : {&driver, &data, &config}) {
+        std::string target = version + file->substr(file->find_last_of('\\') + 1);
+        if (!FileExists(target) && !CopyFileA(file->c_str(), target.c_str(), TRUE)) {
+            *error = "copying " + *file + " to " + target;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InstallProcessor(const std::string& name, std::string* error) {
+    std::string file = name + ".dll";
+    if (!MakeFile(ProcessorDir() + "\\" + file, "MZ")) {
+        *error = "creating " + ProcessorDir() + "\\" + file;
+        return false;
+    }
+    if (!AddPrintProcessorA(nullptr, nullptr, &file[0], const_cast<LPSTR>(name.c_str()))) {
+        *error = "AddPrintProcessorA " + name + ": error " + std::to_string(GetLastError());
+        return false;
+    }
     return true;
 }
 
@@ -230,7 +268,7 @@ bool InstallPrinter(const Fields& f, std::string* error) {
     info.pPrinterName = const_cast<LPSTR>(f[0].c_str());
     info.pPortName = const_cast<LPSTR>("FILE:");
     info.pDriverName = const_cast<LPSTR>(f[1].c_str());
-    info.pPrintProcessor = const_cast<LPSTR>("WinPrint");
+    info.pPrintProcessor = const_cast<LPSTR>(f.size() > 5 && !f[5].empty() ? f[5].c_str() : "WinPrint");
     info.pDatatype = const_cast<LPSTR>("RAW");
     HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     if (!h) {
@@ -319,6 +357,8 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
     int index = 0;
     for (const Fields& f : s.Section("drivers"))
         if (!InstallDriver(f[0], index++, &error)) report.Fail("install: " + error);
+    for (const Fields& f : s.Section("processors"))
+        if (!InstallProcessor(f[0], &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("printers"))
         if (!InstallPrinter(f, &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("registry")) {
@@ -376,6 +416,23 @@ bool DriverExists(const std::string& name) {
     return false;
 }
 
+// The print processor of a printer; empty when the printer cannot be read.
+std::string ProcessorOf(const std::string& printer) {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterA(const_cast<LPSTR>(printer.c_str()), &h, &defaults)) return "";
+    DWORD needed = 0;
+    GetPrinterA(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    std::string processor;
+    if (needed && GetPrinterA(h, 2, buffer.data(), needed, &needed)) {
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+        if (info->pPrintProcessor) processor = info->pPrintProcessor;
+    }
+    ClosePrinter(h);
+    return processor;
+}
+
 // Whether the system's list of renames at the next start names the path.
 bool PendingDelete(const std::vector<std::string>& paths) {
     HKEY key;
@@ -428,6 +485,13 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
         } else if (kind == "driver" && f.size() == 3) {
             is = DriverExists(f[1]);
             what = "driver \"" + f[1] + "\"";
+        } else if (kind == "processorof" && f.size() == 3) {
+            std::string processor = ProcessorOf(f[1]);
+            ++checked;
+            if (lstrcmpiA(processor.c_str(), f[2].c_str()) != 0)
+                report.Fail("printer \"" + f[1] + "\": expected on the print processor " + f[2] + ", found " +
+                            (processor.empty() ? std::string("none") : processor));
+            continue;
         } else if (kind == "key" && f.size() == 3) {
             is = KeyExists(f[1]);
             what = "key " + f[1];
