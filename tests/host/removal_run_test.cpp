@@ -618,9 +618,9 @@ TEST_F(RemovalRun, TheEndMessageSaysWhatTheRunDid) {
              M().spooler.FindPrinter(kPrinter)->status |= PRINTER_STATUS_PAUSED;
          },
          {{incomplete, {kPrinter, "无法删除"}}}},
-        {"a driver the spooler refuses (another printer uses it)",
+        {"a driver another printer uses",
          [this] { vsim::AddPrinter(M(), "Visitor", kDriver, "LPT1:", "winprint"); },
-         {{incomplete, {kDriver, "3001"}}}},
+         {{incomplete, {kDriver, StringText(IDS_REASON_IN_USE), "Visitor"}}}},
         {"a spooler that does not start again",
          [this] { M().services.Find("Spooler")->startType = vsim::kStartDisabled; },
          {{spooler, {"net start spooler"}}, {done, {}}}},
