@@ -180,15 +180,15 @@ void UninstallOemInf(RemovalContext& ctx, const char* driver, const CDriverUsers
     char inf[TEXT_FIELD];
     FindOemInfForDriver(inf, sizeof inf, driver, staying, ctx.Request().ModelVariant());
     if (IsEmptyText(inf)) return;
+    CModule setupapi(LoadLibraryA(kSetupApi));
+    if (!setupapi) return;
+    UninstallOemInfFunction uninstall = LibraryFunction<UninstallOemInfFunction>(setupapi, "SetupUninstallOEMInfA");
+    if (!uninstall) return;
     if (!known) {
         // Whether another driver still needs the file cannot be told: it stays.
         ctx.Outcome().Failed(ItemKind::OemInf, inf, error);
         return;
     }
-    CModule setupapi(LoadLibraryA(kSetupApi));
-    if (!setupapi) return;
-    UninstallOemInfFunction uninstall = LibraryFunction<UninstallOemInfFunction>(setupapi, "SetupUninstallOEMInfA");
-    if (!uninstall) return;
     char full[TEXT_FIELD];
     LPSTR filePart = nullptr;
     DWORD length = GetFullPathNameA(inf, sizeof full, full, &filePart);
