@@ -387,7 +387,7 @@ TEST_F(RemovalRun, APrinterWithoutTheMarkerOnTheFamilysDriverKeepsTheFamily) {
                 ASSERT_EQ(ItemKind::Driver, e.kind) << e.name;
                 EXPECT_EQ(ItemFate::Kept, e.fate) << e.name;
                 EXPECT_EQ(KeptReason::InUse, e.reason) << e.name;
-                EXPECT_EQ("used by printer Front Desk", e.detail) << e.name;
+                EXPECT_EQ("Front Desk", e.detail) << e.name;
             }
             // The end message names the driver that stays, and why.
             const auto& boxes = vsim::Ui().messageBoxes;
@@ -741,7 +741,7 @@ TEST_F(RemovalRun, TheEndMessageSaysWhatTheRunDid) {
          {{incomplete, {kPrinter, "无法删除"}}}},
         {"a driver a printer without the family's marker uses",
          [this] { vsim::AddPrinter(M(), "Visitor", kDriver, "LPT1:", "winprint"); },
-         {{incomplete, {kDriver, StringText(IDS_REASON_IN_USE)}}}},
+         {{incomplete, {kDriver, StringText(IDS_REASON_IN_USE), "Visitor"}}}},
         {"a spooler that does not start again",
          [this] { M().services.Find("Spooler")->startType = vsim::kStartDisabled; },
          {{spooler, {"net start spooler"}}, {done, {}}}},
@@ -849,3 +849,98 @@ TEST_F(RemovalRun, ThePreviewIsWhatTheRunActsOn) {
         }
     }
 }
+
+namespace {
+
+const char kX86[] = "Windows NT x86";
+
+// "Office Laser 5" goes with its printer while "Office Laser 50", of the same maker,
+// stays installed without one: the INF file whose entry names the driver that stays
+// (and, inside it, the removed driver's name) is left, and the removed driver's own
+// file goes.
+TEST_F(RemovalRun, TheInfOfADriverThatStaysInstalledStays) {
+    Install("10");
+    const std::string dir = driverFiles_ + "\\";
+    vsim::AddDriver(M(), env_, "Office Laser 5", dir + "ol5.dll", dir + "ol5.dll", dir + "ol5ui.dll");
+    vsim::AddDriver(M(), env_, "Office Laser 50", dir + "ol50.dll", dir + "ol50.dll", dir + "ol50ui.dll");
+    for (const char* file : {"ol5.dll", "ol5ui.dll", "ol50.dll", "ol50ui.dll"}) M().files.PutFile(dir + file, "MZ");
+    vsim::AddPrinter(M(), "Office Front", "Office Laser 5", "LPT1:", "winprint");
+    vsim::SetPrinterDataString(M(), "Office Front", flavour::kFamilyMarker, "1");
+    fixtures::AddInfFile(M(), "oem1.inf", {"PrinterName1=\"Office Laser 50\""});
+    fixtures::AddInfFile(M(), "oem2.inf", {"PrinterName1=\"Office Laser 5\""});
+    const std::string inf = M().system.windowsDir + "\\inf\\";
+
+    Run();
+    SCOPED_TRACE(Dump());
+    ASSERT_EQ(2u, main_.received.size());
+
+    EXPECT_FALSE(PrinterThere("Office Front"));
+    EXPECT_EQ(nullptr, M().spooler.FindDriver(env_, "Office Laser 5"));
+    EXPECT_NE(nullptr, M().spooler.FindDriver(env_, "Office Laser 50"));
+    EXPECT_TRUE(KeyThere(vsim::DriverKeyPath(M(), env_, "Office Laser 50", 3)));
+    EXPECT_TRUE(M().files.Exists(dir + "ol50.dll"));
+    EXPECT_TRUE(M().files.Exists(inf + "oem1.inf"));
+    EXPECT_FALSE(M().files.Exists(inf + "oem2.inf"));
+    const CRemovalOutcome& outcome = page_->Outcome();
+    const OutcomeEntry* removed = outcome.Find(ItemKind::OemInf, "oem2.inf");
+    ASSERT_NE(nullptr, removed);
+    EXPECT_EQ(ItemFate::Removed, removed->fate);
+    EXPECT_EQ(nullptr, outcome.Find(ItemKind::OemInf, "oem1.inf")) << "never acted on";
+    EXPECT_EQ(nullptr, outcome.Find(ItemKind::Driver, "Office Laser 50 (" + env_ + ")"));
+    EXPECT_TRUE(outcome.Complete());
+    ASSERT_FALSE(vsim::Ui().messageBoxes.empty());
+    EXPECT_EQ(unsigned(IDS_DONE), vsim::Ui().messageBoxes.back().textId);
+}
+
+// The removal takes the aliasing tool, so the drivers named "(PSCRIPT)" without a
+// printer of that name go, in both environments. One of them is the driver of another
+// maker's shared printer, installed for x64 and, for its 32-bit clients, for x86: the
+// spooler would refuse only the x64 one, yet neither is deleted, each keeps its key,
+// and the record and the end message name the printer that uses it.
+TEST_F(RemovalRun, ADriverAnotherMakersSharedPrinterServesStaysInEveryEnvironment) {
+    const std::string shared = "Acme Laser (PSCRIPT)";
+    const std::string unused = "Guise Laser (PSCRIPT)";
+    Install("10");
+    InstallGuise(0);
+    AddPrinter(kPrinter);
+    const std::string x86Dir = "C:\\windows\\system32\\spool\\drivers\\w32x86\\3\\";
+    for (const std::string& name : {shared, unused}) {
+        const std::string file = name.substr(0, 4) + ".dll";
+        vsim::AddDriver(M(), env_, name, driverFiles_ + "\\" + file);
+        vsim::AddDriver(M(), kX86, name, x86Dir + file);
+    }
+    vsim::AddPrinter(M(), "Warehouse Share", shared, "LPT1:", "winprint", PRINTER_ATTRIBUTE_SHARED);
+
+    Run();
+    SCOPED_TRACE(Dump());
+    ASSERT_EQ(2u, main_.received.size());
+    ASSERT_FALSE(database_->bKeepGuise) << "the plan takes the aliasing tool";
+
+    const CRemovalOutcome& outcome = page_->Outcome();
+    for (const std::string& env : {env_, std::string(kX86)}) {
+        SCOPED_TRACE(env);
+        EXPECT_NE(nullptr, M().spooler.FindDriver(env, shared));
+        EXPECT_TRUE(KeyThere(vsim::DriverKeyPath(M(), env, shared, 3)));
+        const OutcomeEntry* kept = outcome.Find(ItemKind::Driver, shared + " (" + env + ")");
+        ASSERT_NE(nullptr, kept);
+        EXPECT_EQ(ItemFate::Kept, kept->fate);
+        EXPECT_EQ(KeptReason::InUse, kept->reason);
+        EXPECT_EQ("Warehouse Share", kept->detail);
+        // The rule itself still works beside it.
+        EXPECT_EQ(nullptr, M().spooler.FindDriver(env, unused));
+        EXPECT_FALSE(KeyThere(vsim::DriverKeyPath(M(), env, unused, 3)));
+        const OutcomeEntry* gone = outcome.Find(ItemKind::Driver, unused + " (" + env + ")");
+        ASSERT_NE(nullptr, gone);
+        EXPECT_EQ(ItemFate::Removed, gone->fate);
+    }
+    EXPECT_TRUE(PrinterThere("Warehouse Share"));
+    EXPECT_FALSE(PrinterThere(kPrinter));
+    EXPECT_FALSE(DriverThere());
+    ASSERT_FALSE(vsim::Ui().messageBoxes.empty());
+    const std::string& end = vsim::Ui().messageBoxes.back().text;
+    EXPECT_EQ(0u, end.find(StringText(IDS_INCOMPLETE))) << end;
+    EXPECT_NE(std::string::npos, end.find(shared + " (" + kX86 + ")")) << end;
+    EXPECT_NE(std::string::npos, end.find("Warehouse Share")) << end;
+}
+
+}  // namespace
