@@ -226,15 +226,8 @@ TEST_F(RemovalDrivers, ADriverAForeignPrinterUsesKeepsItsKeysAndItsInf) {
 
     RemoveAll();
 
-    if (RunningUnderWine()) {
-        // Wine deletes a driver that a printer still uses, and the removal then queues
-        // its keys as of any deleted driver. The INF file still stays: it names the
-        // driver of a printer that stays.
-        EXPECT_EQ("", EnvironmentOf(kDriver));
-        EXPECT_EQ(NtKeys(environment_, kDriver), Items(db_->plan.RegistryKeys));
-        EXPECT_TRUE(InfExists());
-        return;
-    }
+    // The removal does not ask for the deletion of a driver a printer uses (Wine would
+    // grant it), so the driver, its keys and its INF file stay on every system.
     EXPECT_EQ(environment_, EnvironmentOf(kDriver));
     EXPECT_EQ("", Items(db_->plan.RegistryKeys));
     EXPECT_TRUE(InfExists());
