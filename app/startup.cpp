@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/script_check.h"
 #include "core/handles.h"
 #include "core/spooler.h"
 #include "core/text.h"
@@ -54,6 +55,9 @@ int RunProgram(HINSTANCE instance, LPCSTR arguments) {
         RunRestartSpoolerMode();
         return 0;
     }
+    // A packager's check of scripts: a report file, no window.
+    const CSwitchList switches(arguments);
+    if (IsScriptCheckMode(switches)) return RunScriptCheck(switches);
     InitCommonControls();
     try {
         HWND running = FindWindowA(kMainWindowClass, nullptr);

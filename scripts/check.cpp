@@ -266,6 +266,7 @@ private:
     // The stems the starter entries name, folded, per script.
     std::map<const ScriptState*, std::set<std::string>> m_stems;
     SystemFolders m_folders;
+    FamilyPartNames m_family;
 };
 
 void Checker::CheckLines(ScriptState& s) {
@@ -401,6 +402,8 @@ void Checker::CheckStarters(ScriptState& s) {
         // A used component section: its items and the ones that do not fit.
         const size_t fit = EntriesThatFit(s.ini, name, COMPONENT_BUFFER, true);
         std::vector<LineItem>& items = s.items[FoldCase(name)];
+        // Items equal ignoring case are one item (the first), told as duplicate keys.
+        std::set<std::string> seen;
         for (size_t k = 0; k < section.entries.size(); ++k) {
             const int entryLine = s.lines.entries[i][k].line;
             const std::string text = ItemText(section.entries[k]);
@@ -410,7 +413,7 @@ void Checker::CheckStarters(ScriptState& s) {
                         "] and is dropped");
                 continue;
             }
-            items.push_back({text, entryLine});
+            if (seen.insert(FoldCase(text.c_str())).second) items.push_back({text, entryLine});
         }
     }
 }
@@ -443,7 +446,11 @@ void Checker::CheckItem(ScriptState& s, int which, const LineItem& item, const F
     case LIST_FILES: {
         const std::string path = text.substr(0, text.find('='));
         const std::string name = CComponentProfile::ItemKey(LIST_FILES, text.c_str());
-        if (name.empty() || IsSystemFolder(path.c_str(), m_folders)) {
+        // A drive root or a folder ("C:\", "C:\Windows\System32"): no extension, and a
+        // folder of the system as a path.
+        const bool folder = name.find('.') == std::string::npos &&
+                            path.find_first_of("\\/:") != std::string::npos && IsSystemFolder(path.c_str(), m_folders);
+        if (name.empty() || folder) {
             Add(s, line, "system-folder", Quoted(path) + " names a drive root or a system folder, not a file");
             return;
         }
@@ -619,6 +626,8 @@ void Checker::CheckAcrossProfiles(const CUninstallDatabase& db) {
             for (const LineItem& item : *items) {
                 RegistryItem parsed;
                 if (!ParseRegistryItem(item.text.c_str(), parsed) || !parsed.valueName.empty()) continue;
+                // A key of Windows is refused before anything inside it counts.
+                if (IsWindowsRegistryKey(parsed.rootName.c_str(), parsed.subKey.c_str(), m_family)) continue;
                 const std::string key = CComponentProfile::ItemKey(LIST_REGISTRY_KEYS, item.text.c_str());
                 for (const CComponentProfile& other : db.profiles) {
                     if (&other == &profile) continue;
@@ -766,6 +775,7 @@ CheckReport Checker::Run() {
     family.printProcessors = &all.PrintProcessors;
     family.printers = &printers;
     family.services = &all.Services;
+    m_family = family;
     for (auto& s : m_scripts) CheckItems(*s, family);
     CheckAcrossProfiles(db);
     CheckDrivers(db);
