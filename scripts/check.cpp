@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/class_key.h"
 #include "core/dirresolver.h"
 #include "core/globals.h"
 #include "core/handles.h"
@@ -100,6 +101,11 @@ const std::vector<CheckRule> kRules = {
      "On the given machine the hook's library is in neither the printer-driver directory nor the program's, or it "
      "has no such export.",
      "Fix the file or export name (exports compare case-sensitively)."},
+    {"uniqueid-passed-over", "A printer's class key the program passes over",
+     "On the given machine a printer of the family has a \"UniqueID\" that names no key the program deletes with "
+     "the printer: not a text of a key name directly under HKEY_CLASSES_ROOT, a class of Windows, a key another "
+     "printer names, or a key with subkeys of subkeys.",
+     "Have the driver's installer write the printer's own flat class key name."},
     {"shared-item", "An item two profiles share",
      "The same item in two drivers' profiles stays protected while a printer of either stays.",
      "Move the item to the manufacturer's profile, or accept that it stays until both go."},
@@ -256,6 +262,10 @@ private:
     void CheckIniPrefixes(ScriptState& s);
     void CheckAcrossProfiles(const CUninstallDatabase& db);
     void CheckDrivers(const CUninstallDatabase& db);
+    void CheckUniqueIds();
+    // The script and line of the starter entry that stands for a driver: its own
+    // entry, else its manufacturer's; the first script's first line without one.
+    std::pair<const ScriptState*, int> EntryOf(const std::string& driver) const;
     void MakePlans(CUninstallDatabase& db);
     // The items of a profile's list with their lines; null when its section is not there.
     const std::vector<LineItem>* ItemsOf(const CComponentProfile& profile, int which, const ScriptState** owner) const;
@@ -265,6 +275,8 @@ private:
     std::vector<std::unique_ptr<ScriptState>> m_scripts;
     // The stems the starter entries name, folded, per script.
     std::map<const ScriptState*, std::set<std::string>> m_stems;
+    // Starter entries by folded name: their script and line, the first of a name.
+    std::map<std::string, std::pair<const ScriptState*, int>> m_entries;
     SystemFolders m_folders;
     FamilyPartNames m_family;
 };
@@ -359,6 +371,7 @@ void Checker::CheckStarters(ScriptState& s) {
             CIniFile none;
             BuildProfile(profile, text.c_str(), none, "", st.kind);
             stems.insert(FoldCase(profile.szStem));
+            m_entries.emplace(FoldCase(profile.szName), std::make_pair(&s, line));
             bool any = false;
             for (int which : kComponentLists)
                 if (s.ini.FindSection((std::string(profile.szStem) + "." + CComponentProfile::ListName(which)).c_str()))
@@ -687,6 +700,53 @@ void Checker::CheckDrivers(const CUninstallDatabase& db) {
     }
 }
 
+std::pair<const ScriptState*, int> Checker::EntryOf(const std::string& driver) const {
+    auto named = m_entries.find(FoldCase(driver.c_str()));
+    if (named != m_entries.end()) return named->second;
+    const std::string word = FoldCase(FirstWord(driver.c_str()).c_str());
+    for (const auto& entry : m_entries)
+        if (FoldCase(FirstWord(entry.first.c_str()).c_str()) == word) return entry.second;
+    return {m_scripts.front().get(), 1};
+}
+
+void Checker::CheckUniqueIds() {
+    if (!m_input.bMachine || m_scripts.empty()) return;
+    COSVersion os;
+    std::vector<std::pair<const InstalledPrinter*, std::string>> named;
+    for (const InstalledPrinter& printer : m_input.printers) {
+        if (printer.bForeign) continue;
+        CPrinterHandle handle;
+        if (!OpenPrinterA(const_cast<LPSTR>(printer.szPrinterName), handle.Receive(), nullptr) || !handle) continue;
+        DWORD type = 0, size = 0;
+        BYTE probe[1];
+        const DWORD present = GetPrinterDataA(handle.Get(), const_cast<LPSTR>(kUniqueIdValue), &type, probe, 0, &size);
+        if (present != ERROR_SUCCESS && present != ERROR_MORE_DATA) continue;
+        const std::string name = ReadClassKeyName(os, handle.Get(), printer.szPrinterName);
+        const auto at = EntryOf(printer.szDriverName);
+        const std::string who = "printer " + Quoted(printer.szPrinterName);
+        if (name.empty())
+            Add(*at.first, at.second, "uniqueid-passed-over",
+                who + ": its \"UniqueID\" is not the name of a key directly under HKCR, so its class key stays");
+        else if (IsWindowsRegistryKey("HKCR", name.c_str(), FamilyPartNames()))
+            Add(*at.first, at.second, "uniqueid-passed-over",
+                who + ": its \"UniqueID\" names HKCR\\" + name + ", a class of Windows, which stays");
+        else if (HasDeepSubkey(name))
+            Add(*at.first, at.second, "uniqueid-passed-over",
+                who + ": its class key HKCR\\" + name + " has subkeys of subkeys, so it stays");
+        else
+            named.emplace_back(&printer, name);
+    }
+    for (size_t i = 0; i < named.size(); ++i)
+        for (size_t k = 0; k < named.size(); ++k) {
+            if (k == i || !EqualsNoCase(named[i].second.c_str(), named[k].second.c_str())) continue;
+            const auto at = EntryOf(named[i].first->szDriverName);
+            Add(*at.first, at.second, "uniqueid-passed-over",
+                "printer " + Quoted(named[i].first->szPrinterName) + ": its class key HKCR\\" + named[i].second +
+                    " is named by printer " + Quoted(named[k].first->szPrinterName) + " too, so it stays");
+            break;
+        }
+}
+
 void Checker::MakePlans(CUninstallDatabase& db) {
     db.PrepareCandidates(false);
     if (m_input.bMachine) {
@@ -779,6 +839,7 @@ CheckReport Checker::Run() {
     for (auto& s : m_scripts) CheckItems(*s, family);
     CheckAcrossProfiles(db);
     CheckDrivers(db);
+    CheckUniqueIds();
     MakePlans(db);
 
     // By file in the order given, then line, then rule.

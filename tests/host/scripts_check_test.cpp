@@ -221,8 +221,9 @@ TEST_F(ScriptCheck, EveryRuleHasABrokenScriptAndItsTexts) {
     for (const CheckRule& r : CheckRules()) {
         EXPECT_FALSE(std::string(r.shortText).empty() || std::string(r.fullText).empty() || std::string(r.help).empty())
             << r.id;
-        // The two rules that need a machine are checked below.
-        if (std::string(r.id) == "hook-missing" || std::string(r.id) == "driver-no-model") continue;
+        // The rules that need a machine are checked below.
+        const std::string id = r.id;
+        if (id == "hook-missing" || id == "driver-no-model" || id == "uniqueid-passed-over") continue;
         bool covered = false;
         for (const BrokenScript& c : kBroken) covered |= c.rule == std::string(r.id);
         EXPECT_TRUE(covered) << r.id;
@@ -310,6 +311,41 @@ TEST_F(ScriptCheck, OnAMachineHooksAreLookedUpAndUnlistedDriversFound) {
     // The machine's printers make the plan: both family printers go.
     ASSERT_FALSE(report.plans.empty());
     EXPECT_EQ(report.plans[0].title, "all printers go (2)");
+}
+
+TEST_F(ScriptCheck, OnAMachineClassKeysThePrinterStepPassesOverAreFound) {
+    vsim::Machine& m = vsim::Current();
+    const struct {
+        const char* printer;
+        std::string uniqueId;
+    } printers[] = {
+        {"Good", "VelmoraGood"},  {"Windows", ".txt"},    {"Deep", "VelmoraDeep"},
+        {"Lab", "VelmoraShared"}, {"Reception", "VelmoraShared"}, {"Nested", "Velmora\\Nested"},
+    };
+    for (const auto& p : printers) {
+        fixtures::AddTestPrinter(m, p.printer, "VELMORA Lark");
+        vsim::SetPrinterDataString(m, p.printer, "UniqueID", p.uniqueId);
+    }
+    fixtures::AddTestPrinter(m, "None", "VELMORA Lark");
+    m.registry.CreateKey("HKCR\\VelmoraGood\\One");
+    m.registry.CreateKey("HKCR\\VelmoraDeep\\One\\Two");
+    CheckInput input;
+    input.bMachine = true;
+    COSVersion os;
+    BuildListOfInstalledPrinters(input.printers, os, CSwitchList());
+    CheckReport report = Check({"[UnPrinterMfgs]\nVELMORA,VMFG\n[UnPrinterDrivers]\nVELMORA Lark,LARK\n"
+                                "[LARK.Files]\nlark.dll\n[VMFG.Files]\nvmfg.dll\n"},
+                               input);
+    std::vector<std::string> messages;
+    for (const CheckFinding& f : report.findings) {
+        EXPECT_EQ(f.line, 4) << f.message;  // the driver's own entry
+        EXPECT_EQ(f.rule, "uniqueid-passed-over");
+        messages.push_back(f.message.substr(0, f.message.find(':')));
+    }
+    EXPECT_THAT(messages, ::testing::UnorderedElementsAre("printer \"Windows\"", "printer \"Deep\"",
+                                                          "printer \"Lab\"", "printer \"Reception\"",
+                                                          "printer \"Nested\""))
+        << FormatCheckText(report);
 }
 
 TEST_F(ScriptCheck, JsonAndSarifCarryTheFindings) {
