@@ -997,7 +997,7 @@ std::string FormatCheckJson(const CheckReport& report) {
 
 std::string FormatCheckSarif(const CheckReport& report) {
     const std::vector<CheckRule>& rules = CheckRules();
-    std::string out = "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n  \"version\": \"2.1.0\",\n";
+    std::string out = "{\n  \"$schema\": \"https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json\",\n  \"version\": \"2.1.0\",\n";
     out += "  \"runs\": [{\n    \"tool\": {\"driver\": {\"name\": \"vuinst-check\", \"version\": \"" +
            std::to_string(VUINST_VERSION_MAJOR) + "." + std::to_string(VUINST_VERSION_MINOR) + "." +
            std::to_string(VUINST_VERSION_PATCH) + "\", \"rules\": [";

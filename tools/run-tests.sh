@@ -192,7 +192,14 @@ run_programs() {
                 # The findings, up to the plans (whose family-wide names differ by build).
                 (cd "$check_dir" && "$host_dir/vuinst-check" broken.unv | sed '/^$/,$d') >"$check_dir/expected.txt" || true
                 tr -d '\r' <"$check_dir/broken.unv.check.txt" | sed '/^$/,$d' >"$check_dir/report.txt"
-                if diff -u "$check_dir/expected.txt" "$check_dir/report.txt"; then status=0; else status=1; fi
+                if ! grep -q '^broken.unv:10: warning: .*\[header-unclosed\]$' "$check_dir/report.txt"; then
+                    echo "/CHECK: the report lacks the finding of line 10"
+                    status=1
+                elif diff -u "$check_dir/expected.txt" "$check_dir/report.txt"; then
+                    echo "ok: exit code 1, the report beside the script with vuinst-check's $(tail -1 "$check_dir/report.txt")"
+                else
+                    status=1
+                fi
             fi
         else
             echo "missing: $program or $host_dir/vuinst-check"
