@@ -883,13 +883,22 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
-// A relative URI reference of a file name: backslashes become slashes, and everything
-// but unreserved characters and "/" is percent-encoded.
+// The URI of a script's name: a relative reference for a relative name, a "file" URI
+// for an absolute one ("/x/y", "C:\\x"). Backslashes become slashes, and everything but
+// unreserved characters and "/" (and a drive's ":") is percent-encoded.
 std::string UriOf(const std::string& name) {
     std::string out;
-    for (unsigned char c : name) {
+    size_t keepColon = std::string::npos;
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
+        out = "file://";
+    } else if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+        out = "file:///";
+        keepColon = 1;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
         if (c == '\\') c = '/';
-        if (std::isalnum(c) || std::strchr("-._~/", c)) {
+        if (std::isalnum(c) || std::strchr("-._~/", c) || (c == ':' && i == keepColon)) {
             out += char(c);
         } else {
             char hex[4];

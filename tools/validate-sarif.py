@@ -63,13 +63,17 @@ def validate_multitool(tool, path, work, name):
 def main():
     if len(sys.argv) < 2:
         fail("usage: validate-sarif.py VUINST_CHECK [SCRIPT...]")
-    check, scripts = sys.argv[1], sys.argv[2:]
+    check = os.path.abspath(sys.argv[1])
+    # Named relative to the folder they share, as a CI job names its repository's files.
+    scripts = [os.path.abspath(s) for s in sys.argv[2:]]
+    base = os.path.commonpath([os.path.dirname(s) for s in scripts]) if scripts else os.getcwd()
+    scripts = [os.path.relpath(s, base) for s in scripts]
     tool, schema = schema_path()
     runs = [[s] for s in scripts] + ([scripts] if len(scripts) > 1 else []) + [["missing-script.unv"]]
     with tempfile.TemporaryDirectory() as work:
         for args in runs:
             name = " ".join(args)
-            produced = subprocess.run([check, "--format", "sarif"] + args, stdout=subprocess.PIPE, text=True)
+            produced = subprocess.run([check, "--format", "sarif"] + args, stdout=subprocess.PIPE, text=True, cwd=base)
             if produced.returncode not in (0, 1, 2):
                 fail("%s: vuinst-check ended with %d" % (name, produced.returncode))
             path = os.path.join(work, "report.sarif")

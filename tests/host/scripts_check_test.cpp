@@ -365,6 +365,19 @@ TEST_F(ScriptCheck, JsonAndSarifCarryTheFindings) {
     EXPECT_EQ(run["tool"]["driver"]["rules"][result["ruleIndex"].get<size_t>()]["id"], "file-directory-ignored");
     EXPECT_EQ(result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "dir%20with%20blank/Vunz__0N.unv");
     EXPECT_EQ(result["locations"][0]["physicalLocation"]["region"]["startLine"], 4);
+
+    // Absolute names become file URIs.
+    const struct {
+        const char* name;
+        const char* uri;
+    } names[] = {{"/srv/scripts/a b.unv", "file:///srv/scripts/a%20b.unv"},
+                 {"C:\\Vendor\\Vunz__0N.unv", "file:///C:/Vendor/Vunz__0N.unv"},
+                 {"sub\\x:y.unv", "sub/x%3Ay.unv"}};
+    for (const auto& n : names) {
+        report.findings[0].file = n.name;
+        const nlohmann::json log = nlohmann::json::parse(FormatCheckSarif(report));
+        EXPECT_EQ(log["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], n.uri);
+    }
 }
 
 // vuinst-check itself, on files of this computer.
