@@ -196,6 +196,7 @@ run_programs() {
                     echo "/CHECK: the report lacks the finding of line 10"
                     status=1
                 elif diff -u "$check_dir/expected.txt" "$check_dir/report.txt"; then
+                    status=0
                     echo "ok: exit code 1, the report beside the script with vuinst-check's $(tail -1 "$check_dir/report.txt")"
                 else
                     status=1
