@@ -163,12 +163,17 @@ public:
     std::vector<std::pair<int, IniDropped>> dropped;
 
     void OnSection(size_t index, int line) override {
-        if (sectionLines.size() <= index) sectionLines.resize(index + 1, 0), entries.resize(index + 1);
+        Reach(index);
         sectionLines[index] = line;
     }
     void OnEntry(size_t index, int line, bool hasEquals) override {
-        if (entries.size() <= index) entries.resize(index + 1), sectionLines.resize(index + 1, 0);
+        Reach(index);
         entries[index].push_back({line, hasEquals});
+    }
+    // Room for the section of that index.
+    void Reach(size_t index) {
+        if (sectionLines.size() <= index) sectionLines.resize(index + 1, 0);
+        if (entries.size() <= index) entries.resize(index + 1);
     }
     void OnDropped(int line, IniDropped why) override { dropped.emplace_back(line, why); }
 };
@@ -215,7 +220,7 @@ std::vector<std::string> Fields(const std::string& item) {
     return out;
 }
 
-std::string Unquoted(std::string text) {
+std::string Unquoted(const std::string& text) {
     char field[TEXT_FIELD];
     CopyText(field, text.c_str());
     StripChar(field, '"');
@@ -275,8 +280,10 @@ private:
     std::vector<std::unique_ptr<ScriptState>> m_scripts;
     // The stems the starter entries name, folded, per script.
     std::map<const ScriptState*, std::set<std::string>> m_stems;
-    // Starter entries by folded name: their script and line, the first of a name.
+    // Starter entries by folded name: their script and line, the first of a name; and
+    // the manufacturer entries by their folded first word.
     std::map<std::string, std::pair<const ScriptState*, int>> m_entries;
+    std::map<std::string, std::pair<const ScriptState*, int>> m_makers;
     SystemFolders m_folders;
     FamilyPartNames m_family;
 };
@@ -372,6 +379,8 @@ void Checker::CheckStarters(ScriptState& s) {
             BuildProfile(profile, text.c_str(), none, "", st.kind);
             stems.insert(FoldCase(profile.szStem));
             m_entries.emplace(FoldCase(profile.szName), std::make_pair(&s, line));
+            if (st.kind == PROFILE_MANUFACTURER)
+                m_makers[FoldCase(FirstWord(profile.szName).c_str())] = std::make_pair(&s, line);
             bool any = false;
             for (int which : kComponentLists)
                 if (s.ini.FindSection((std::string(profile.szStem) + "." + CComponentProfile::ListName(which)).c_str()))
@@ -703,9 +712,8 @@ void Checker::CheckDrivers(const CUninstallDatabase& db) {
 std::pair<const ScriptState*, int> Checker::EntryOf(const std::string& driver) const {
     auto named = m_entries.find(FoldCase(driver.c_str()));
     if (named != m_entries.end()) return named->second;
-    const std::string word = FoldCase(FirstWord(driver.c_str()).c_str());
-    for (const auto& entry : m_entries)
-        if (FoldCase(FirstWord(entry.first.c_str()).c_str()) == word) return entry.second;
+    auto maker = m_makers.find(FoldCase(FirstWord(driver.c_str()).c_str()));
+    if (maker != m_makers.end()) return maker->second;
     return {m_scripts.front().get(), 1};
 }
 
