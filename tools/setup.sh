@@ -43,9 +43,9 @@ packages=(
     fonts-wqy-microhei
     # the file format checks
     file
-    # vuinst-check's SARIF validation: the SARIF Multitool comes from npm (below), the
-    # schema check runs in Python
-    python3-jsonschema
+    # vuinst-check's SARIF validation: the SARIF Multitool comes from npm (below) and its
+    # .NET runtime needs ICU; the schema check runs in Python
+    libicu72 python3-jsonschema
 )
 # npm from Debian, unless a Node.js installation brings its own.
 command -v npm >/dev/null || packages+=(npm)
