@@ -7,6 +7,7 @@
 #include "core/spooler.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
+#include "ui/unattended.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void CLoadingDlg::OnInitDialog(HWND hDlg) {
 void CLoadingDlg::OnShowWindow(HWND hDlg, BOOL bShown) {
     if (!bShown) return;
     CenterWindow(hDlg, nullptr);
-    SetTimer(hDlg, IDT_LOADING, kFirstInterval, nullptr);
+    SetTimer(hDlg, IDT_LOADING, PacingInterval(kFirstInterval), nullptr);
 }
 
 void CLoadingDlg::OnCancel(HWND hDlg) {
@@ -91,7 +92,7 @@ void CLoadingDlg::OnCancel(HWND hDlg) {
         if (SpoolerStopPending()) StartSpooler();
         EndDialog(hDlg, 0);
     } else
-        SetTimer(hDlg, IDT_LOADING, kResumedInterval, nullptr);
+        SetTimer(hDlg, IDT_LOADING, PacingInterval(kResumedInterval), nullptr);
 }
 
 bool CLoadingDlg::SpoolerStartedAnswers() {
@@ -99,6 +100,12 @@ bool CLoadingDlg::SpoolerStartedAnswers() {
     // still starting (as on a repetition, whose waits are served) would not tell it.
     // Outside NT the sequence did not start the spooler and has nothing to wait for.
     if (!m_osVersion.IsNT() || SpoolerAnswers()) return true;
+    // Without the display's pacing the ticks come fast: the wait is then counted in
+    // time, as long as the paced ticks would take.
+    if (IsUnattended()) {
+        if (m_nAnswerWaitCount++ == 0) m_dwAnswerWaitStart = GetTickCount();
+        return GetTickCount() - m_dwAnswerWaitStart >= DWORD(kAnswerWaitTicks) * kResumedInterval;
+    }
     return ++m_nAnswerWaitCount >= kAnswerWaitTicks;
 }
 
@@ -113,17 +120,23 @@ void CLoadingDlg::OnTimer(HWND hDlg, UINT_PTR nIdEvent) {
     m_nTickGuard = 1;
 
     Progress(hDlg, PBM_STEPIT, 0, 0);
+    // Counted ticks pace the display; the spooler's own waits are real.
+    const int before = m_nState, stopWaited = m_nStopWaitCount, startWaited = m_nStartWaitCount;
     UINT nError = RunState(hDlg);
     if (nError) {
+        m_nFailure = nError;
         ShowMessage(Window(), m_strings, nError, MB_ICONERROR);
         EndDialog(hDlg, 0);
         m_nTickGuard = 0;
         return;
     }
-    if (m_nState >= LOAD_DONE)
+    if (m_nState >= LOAD_DONE) {
         EndDialog(hDlg, 1);
-    else
+    } else {
         Progress(hDlg, PBM_STEPIT, 0, 0);
+        if (m_nState != before || m_nStopWaitCount != stopWaited || m_nStartWaitCount != startWaited)
+            ContinueAtOnce(hDlg, IDT_LOADING);
+    }
     m_nTickGuard = 0;
 }
 
@@ -202,6 +215,7 @@ UINT CLoadingDlg::BuildListOfInstalledPrinters(InstalledPrinterList& list) {
     bool bSpoolerSilent = false;
     UINT nCount = ::BuildListOfInstalledPrinters(list, m_osVersion, m_switches, &bSpoolerSilent);
     if (bSpoolerSilent) {
+        m_nFailure = IDS_SPOOLER_NO_ANSWER;
         ShowMessage(Window(), m_strings, IDS_SPOOLER_NO_ANSWER, MB_ICONERROR);
         EndDialog(Window(), 0);
     }

@@ -61,6 +61,9 @@ public:
     int StopWaitCount() const { return m_nStopWaitCount; }
     int StartWaitCount() const { return m_nStartWaitCount; }
     int InventoryAttempts() const { return m_nInventoryAttempts; }
+    // The text id of the error that ended the sequence (IDS_NO_ADMIN,
+    // IDS_SPOOLER_UNSTABLE, IDS_SPOOLER_NO_ANSWER), or 0.
+    UINT Failure() const { return m_nFailure; }
 
 private:
     void OnInitDialog(HWND hDlg);
@@ -97,4 +100,7 @@ private:
     int m_nAnswerWaitCount;
     // Printer inventories taken; only the first failure repeats the sequence.
     int m_nInventoryAttempts;
+    UINT m_nFailure = 0;
+    // When the unattended run's answer wait began.
+    DWORD m_dwAnswerWaitStart = 0;
 };

@@ -1,5 +1,8 @@
 #include "app/main_dlg.h"
 
+#include <cstring>
+#include <string>
+
 #include "app/about_dlg.h"
 #include "app/companion.h"
 #include "core/globals.h"
@@ -7,6 +10,7 @@
 #include "printers/inventory.h"
 #include "removal/completion.h"
 #include "resources/resource.h"
+#include "ui/unattended.h"
 #include "ui/winutil.h"
 
 CMainDlg::CMainDlg(const RemovalSteps& steps) : m_remove(steps) { m_remove.SetSpoolerDuty(&m_spoolerDuty); }
@@ -97,36 +101,81 @@ void CMainDlg::StartWizard() {
     m_select.SetDatabase(&m_database);
     m_remove.SetDatabase(&m_database);
 
+    const CSwitchList& switches = m_loading.Switches();
+    bool filter = switches.HasSwitch("MFG") || switches.HasSwitch("UNGUISE") || switches.HasSwitch("PRN");
+    bool unattendedFilter = filter && switches.HasSwitch("NOPICK");
+    // An empty value matches every driver: from an empty variable of a deployment script
+    // it would take the whole family without anyone having chosen it. Refused before the
+    // loading closes programs or restarts the spooler.
+    if (const char* name = unattendedFilter ? FilterSwitchWithEmptyValue(switches) : nullptr) {
+        std::string text = m_strings.Get(IDS_EMPTY_FILTER_VALUE);
+        for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + std::strlen(name)))
+            text.replace(at, 2, name);
+        ShowMessage(hDlg, m_strings, text, MB_SETFOREGROUND | MB_ICONERROR);
+        EndWizard();
+        return;
+    }
+
     HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hDlg, GWLP_HINSTANCE));
     if (m_loading.DoModal(module, hDlg) != 1) {
         EndWizard();
         return;
     }
 
-    const CSwitchList& switches = m_loading.Switches();
-    bool filter = switches.HasSwitch("MFG") || switches.HasSwitch("UNGUISE") || switches.HasSwitch("PRN");
     if (filter)
         for (InstalledPrinter& p : m_database.printers) p.bKeep = TRUE;
     CheckCompanions();
 
-    if (filter && switches.HasSwitch("NOPICK")) {
-        // Unattended: the printers that pass the filter go, without the selection page.
-        ShowPage(m_select, false);
-        ShowPage(m_remove, true);
-        ShowWindow(hDlg, SW_SHOW);
-        BeginRemoval(RequestForAllListed(m_database.printers, g_ModelVariant));
+    if (IsUnattended()) {
+        StartUnattended(unattendedFilter);
         return;
     }
-    if (!m_database.bOfferSelection) {
-        // A script's NOPICK: the removal starts right after loading, with nothing chosen
-        // on a page that was never shown.
+    // Without the selection page (the filter's NOPICK, or a script's) the printers the
+    // page would list are chosen.
+    if (unattendedFilter || !m_database.bOfferSelection) {
         ShowPage(m_select, false);
         ShowPage(m_remove, true);
         ShowWindow(hDlg, SW_SHOW);
-        BeginRemoval(RemovalRequest(std::vector<size_t>(), 0, g_ModelVariant));
+        RemovalRequest request = RequestForAllListed(m_database, g_ModelVariant);
+        if (request.ChosenCount() == 0) {
+            // Nobody chose anything: a removal now would still take what no staying
+            // printer names, the family-wide parts included.
+            ShowMessage(hDlg, m_strings, IDS_NO_PRINTER_MATCHED, MB_SETFOREGROUND | MB_ICONWARNING);
+            EndWizard();
+            return;
+        }
+        BeginRemoval(request);
         return;
     }
     ShowSelection();
+}
+
+void CMainDlg::StartUnattended(bool bFilterChooses) {
+    // A companion's own uninstaller is a program with windows of its own.
+    m_database.bUninstallScanner = FALSE;
+    m_database.bUninstallFax = FALSE;
+    if (m_database.profiles.empty()) {
+        m_unattendedEnd = UnattendedEnd::NoScript;
+        EndWizard();
+        return;
+    }
+    if (!bFilterChooses && m_database.bOfferSelection) {
+        m_unattendedEnd = UnattendedEnd::NoChoice;
+        EndWizard();
+        return;
+    }
+    // Either way the printers the selection page would list are the ones chosen; with
+    // none chosen nothing is removed.
+    const RemovalRequest request = RequestForAllListed(m_database, g_ModelVariant);
+    if (request.ChosenCount() == 0) {
+        bool familyInstalled = false;
+        for (const InstalledPrinter& p : m_database.printers) familyInstalled = familyInstalled || !p.bForeign;
+        m_unattendedEnd = familyInstalled ? UnattendedEnd::NoPrinterMatched : UnattendedEnd::NoPrinterInstalled;
+        EndWizard();
+        return;
+    }
+    m_unattendedEnd = UnattendedEnd::Removed;
+    BeginRemoval(request);
 }
 
 void CMainDlg::ShowSelection() {
@@ -191,6 +240,7 @@ void CMainDlg::OnRemovalDone() {
     }
     if (m_database.bUninstallScanner && !UninstallScannerDriver() && m_database.bWin9x && m_database.bRestartNeeded)
         AskRestart();
+    if (IsUnattended()) EndWizard();
 }
 
 void CMainDlg::AskRestart() {

@@ -19,6 +19,22 @@
 constexpr UINT UM_QUERY_NO_SCANNER = WM_USER + 107;
 constexpr UINT UM_QUERY_NO_FAX = WM_USER + 108;
 
+// How a run without a user ended before or after its removal.
+enum class UnattendedEnd {
+    // The loading sequence ended with an error (CLoadingDlg::Failure says which).
+    LoadingFailed,
+    // No script was read.
+    NoScript,
+    // Neither a filter with NOPICK nor a script's NOPICK chose the printers.
+    NoChoice,
+    // The filter chose no printer, though printers of the family are installed.
+    NoPrinterMatched,
+    // No printer of the family is installed: there is nothing to choose.
+    NoPrinterInstalled,
+    // The removal ran; its outcome says what it did.
+    Removed,
+};
+
 class CMainDlg : public CBaseDlg {
 public:
     // The removal page works through the steps table; the program uses the default one.
@@ -41,6 +57,8 @@ public:
     CRemoveDlg& RemovePage() { return m_remove; }
     // What the last removal was asked to take.
     const RemovalRequest& Request() const { return m_request; }
+    // How a run without a user ended.
+    UnattendedEnd EndOfUnattendedRun() const { return m_unattendedEnd; }
 
 private:
     void OnInitDialog(HWND hDlg);
@@ -52,6 +70,10 @@ private:
     // The selection page on the shown main window, filled; the Uninstall button enabled
     // at once when nothing is listed.
     void ShowSelection();
+    // A run without a user: the printers chosen by the filter with NOPICK or by the
+    // script's NOPICK go at once; without such a choice, or with no printer chosen,
+    // nothing is removed. The window ends by itself when the removal is done.
+    void StartUnattended(bool bFilterChooses);
     // The removal page instead of the selection page, Exit and Close disabled, the
     // removal of what the request chose started.
     void BeginRemoval(const RemovalRequest& request);
@@ -74,4 +96,5 @@ private:
     CStringLoader m_strings;
     COSVersion m_osVersion;
     RemovalRequest m_request;
+    UnattendedEnd m_unattendedEnd = UnattendedEnd::LoadingFailed;
 };

@@ -18,6 +18,21 @@ std::string FileNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// The path of /LOG:path: its values joined again at the commas that cut them, quotes
+// removed; empty without the switch.
+std::string LogPath(const CSwitchList& switches) {
+    std::string path;
+    for (const std::vector<std::string>& s : switches.Switches()) {
+        if (!EqualsNoCase(s[0].c_str(), "LOG")) continue;
+        path.clear();
+        for (size_t i = 1; i < s.size(); ++i) path += (i > 1 ? "," : "") + s[i];
+    }
+    std::string out;
+    for (char c : path)
+        if (c != '"') out += c;
+    return out;
+}
+
 bool WriteReport(const std::string& path, const std::string& text) {
     // A Windows text file: CR LF line ends.
     std::string bytes;
@@ -47,9 +62,14 @@ int RunScriptCheck(const CSwitchList& switches) {
         }
     }
     if (input.scripts.empty()) return 2;
-    // A single script is named as the report beside it sees it.
-    if (input.scripts.size() == 1) input.scripts[0].name = FileNameOf(input.scripts[0].path);
+    // The report goes to /LOG:path, else beside the first script, which it then names
+    // as seen from there.
+    std::string reportPath = LogPath(switches);
+    if (reportPath.empty()) {
+        reportPath = input.scripts[0].path + ".check.txt";
+        if (input.scripts.size() == 1) input.scripts[0].name = FileNameOf(input.scripts[0].path);
+    }
     const CheckReport report = CheckScripts(input);
-    if (!WriteReport(input.scripts[0].path + ".check.txt", FormatCheckText(report))) return 2;
+    if (!WriteReport(reportPath, FormatCheckText(report))) return 2;
     return CheckExitCode(report);
 }

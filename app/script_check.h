@@ -1,6 +1,6 @@
 // The program's /CHECK:SCRIPT[,SCRIPT...] mode: checks uninstall scripts as vuinst-check
-// does (scripts/check.h), without a window, and writes the text report next to the
-// first script, as its name with ".check.txt" appended.
+// does (scripts/check.h), without a window, and writes the text report to /LOG:path,
+// or else next to the first script, as its name with ".check.txt" appended.
 #pragma once
 
 #include "core/switches.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/script_check.h"
+#include "app/unattended_run.h"
 #include "core/handles.h"
 #include "core/spooler.h"
 #include "core/text.h"
@@ -39,7 +40,7 @@ void RunRestartSpoolerMode() {
         RegDeleteValueA(key.Get(), "Quillon LarkSE");
 }
 
-static void RegisterMainWindowClass() {
+void RegisterMainWindowClass() {
     // A copy of the system dialog class under our own name, so that a later start
     // finds the main window by class; a failure only loses that protection.
     WNDCLASSA dialogClass;
@@ -55,9 +56,10 @@ int RunProgram(HINSTANCE instance, LPCSTR arguments) {
         RunRestartSpoolerMode();
         return 0;
     }
-    // A packager's check of scripts: a report file, no window.
-    const CSwitchList switches(arguments);
+    const CSwitchList switches(GetCommandLineA());
+    // A packager's check of scripts: a report file, no window, nothing removed.
     if (IsScriptCheckMode(switches)) return RunScriptCheck(switches);
+    if (IsUnattendedCommandLine(switches)) return RunUnattended(instance, switches);
     InitCommonControls();
     try {
         HWND running = FindWindowA(kMainWindowClass, nullptr);

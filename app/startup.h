@@ -14,6 +14,9 @@ bool IsRestartSpoolerMode(LPCSTR arguments);
 // Restarts the print spooler and removes the pending RunOnce entry.
 void RunRestartSpoolerMode();
 
+// Registers the main window's class, by which a second start finds the first.
+void RegisterMainWindowClass();
+
 // Runs the program for one argument string (the command line without the program
 // path) and returns the process exit code.
 int RunProgram(HINSTANCE instance, LPCSTR arguments);

@@ -19,7 +19,8 @@ bool StopSpooler() {
 bool StartServiceWhenStopped(SC_HANDLE service) {
     // A stop is asynchronous: a start asked for while the service still stops is
     // refused with 1056 although nothing will be running.
-    const DWORD kPollMs = 100;
+    // Short, so that the start follows the end of the stop closely.
+    const DWORD kPollMs = 20;
     // The time counts from the first wait; a start that needs none reads no clock.
     bool waiting = false;
     DWORD began = 0;

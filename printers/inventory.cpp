@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/win.h"
+#include "scripts/database.h"
 
 namespace {
 
@@ -91,6 +92,22 @@ void ApplyPrinterFilter(InstalledPrinter& printer, const CSwitchList& switches) 
         printer.bOffered = FALSE;
         printer.bKeep = TRUE;
     }
+}
+
+const char* FilterSwitchWithEmptyValue(const CSwitchList& switches) {
+    for (const std::vector<std::string>& entry : switches.Switches()) {
+        if (entry.empty()) continue;
+        const char* name = EqualsNoCase(entry[0].c_str(), "MFG")   ? "MFG"
+                           : EqualsNoCase(entry[0].c_str(), "PRN") ? "PRN"
+                                                                   : nullptr;
+        if (!name) continue;
+        // Every value counts, also one after an empty one that the filter itself never
+        // reaches: the value was meant to say something. The quotes come off as the
+        // filter takes them off.
+        for (size_t i = 1; i < entry.size(); ++i)
+            if (entry[i].find_first_not_of('"') == std::string::npos) return name;
+    }
+    return nullptr;
 }
 
 UINT BuildListOfInstalledPrinters(InstalledPrinterList& list, const COSVersion& osVersion,
@@ -208,15 +225,36 @@ bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant) {
            model == expected;
 }
 
-bool IsListedForSelection(const InstalledPrinter& printer, int nModelVariant) {
-    return !printer.bForeign && !printer.bRemoved && printer.bOffered &&
-           IsPrinterOfSelectedModel(printer.szPrinterName, nModelVariant);
+bool IsPrinterConnection(const InstalledPrinter& printer) {
+    // A connection to the local computer is recorded without a server; its name still
+    // begins with the server's.
+    return !IsEmptyText(printer.szServerName) ||
+           (printer.szPrinterName[0] == '\\' && printer.szPrinterName[1] == '\\');
 }
 
-RemovalRequest RequestForAllListed(const InstalledPrinterList& printers, int nModelVariant) {
+bool IsDriverOfFamily(const CUninstallDatabase& database, const char* pszDriverName) {
+    if (!pszDriverName || IsEmptyText(pszDriverName)) return false;
+    const std::string firstWord = FirstWord(pszDriverName);
+    for (const CComponentProfile& profile : database.profiles) {
+        if (profile.bIgnore || profile.bCatchAll) continue;
+        if (profile.bManufacturer ? EqualsNoCase(FirstWord(profile.szName).c_str(), firstWord.c_str())
+                                  : EqualsNoCase(profile.szName, pszDriverName))
+            return true;
+    }
+    return false;
+}
+
+bool IsListedForSelection(const CUninstallDatabase& database, const InstalledPrinter& printer, int nModelVariant) {
+    if (printer.bForeign || printer.bRemoved || !printer.bOffered) return false;
+    if (IsPrinterConnection(printer)) return IsDriverOfFamily(database, printer.szDriverName);
+    return IsPrinterOfSelectedModel(printer.szPrinterName, nModelVariant);
+}
+
+RemovalRequest RequestForAllListed(const CUninstallDatabase& database, int nModelVariant) {
+    const InstalledPrinterList& printers = database.printers;
     std::vector<size_t> chosen;
     for (size_t i = 0; i < printers.size(); ++i)
-        if (IsListedForSelection(printers[i], nModelVariant)) chosen.push_back(i);
+        if (IsListedForSelection(database, printers[i], nModelVariant)) chosen.push_back(i);
     const int listed = static_cast<int>(chosen.size());
     return RemovalRequest(std::move(chosen), listed, nModelVariant);
 }

@@ -10,6 +10,7 @@
 
 class COSVersion;
 class CSwitchList;
+class CUninstallDatabase;
 
 // The failure record raised inside the printer inventory and caught there.
 struct InventoryFailure {
@@ -36,14 +37,30 @@ constexpr const char kAliasValueName[] = "GuisePrinter";
 // that does not pass loses bOffered and is kept.
 void ApplyPrinterFilter(InstalledPrinter& printer, const CSwitchList& switches);
 
+// The first filter switch ("MFG" or "PRN") given with an empty value (/MFG:, /PRN:x, or
+// /MFG:""), or null. An empty prefix matches every driver, so an unattended run must
+// not take it for a choice.
+const char* FilterSwitchWithEmptyValue(const CSwitchList& switches);
+
 // Whether the printer's driver data names the model that the command line selected
 // (model variant 2: code 17, 3: code 18, any other: code 15).
 bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant = g_ModelVariant);
 
-// Whether the selection page lists the record: a printer of the family or an alias,
-// not deleted, offered by the filter, of the model variant.
-bool IsListedForSelection(const InstalledPrinter& printer, int nModelVariant);
+// Whether the record is a printer connection (\\server\queue): the spooler keeps
+// no printer key of its own for it.
+bool IsPrinterConnection(const InstalledPrinter& printer);
 
-// The request of a run without a selection page (a filter with NOPICK): every record
-// the page would list is chosen, as a fill followed by Select All would choose them.
-RemovalRequest RequestForAllListed(const InstalledPrinterList& printers, int nModelVariant);
+// Whether the scripts read for this run name the driver as one to remove: a driver
+// entry of that name, or a manufacturer entry of its first word. The groups that are
+// never removed do not count.
+bool IsDriverOfFamily(const CUninstallDatabase& database, const char* pszDriverName);
+
+// Whether the selection page lists the record: a printer of the family or an alias,
+// not deleted, offered by the filter, and of the model variant. A connection has no
+// printer key to hold its model; its driver tells whether it is the family's.
+bool IsListedForSelection(const CUninstallDatabase& database, const InstalledPrinter& printer, int nModelVariant);
+
+// The request of a run without a selection page (a filter with NOPICK, a script's
+// NOPICK): every record the page would list is chosen, as a fill followed by Select
+// All would choose them.
+RemovalRequest RequestForAllListed(const CUninstallDatabase& database, int nModelVariant);

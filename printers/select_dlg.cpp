@@ -125,7 +125,7 @@ void CSelectDlg::FillPrinterList() {
     const InstalledPrinterList& printers = m_pDatabase->printers;
     for (size_t i = 0; i < printers.size(); ++i) {
         const InstalledPrinter& p = printers[i];
-        if (!IsListedForSelection(p, g_ModelVariant)) continue;
+        if (!IsListedForSelection(*m_pDatabase, p, g_ModelVariant)) continue;
         ++m_nListed;
         InsertPrinter(int(i), p);
     }

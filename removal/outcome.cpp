@@ -112,3 +112,15 @@ const char* ItemFateName(ItemFate fate) {
     }
     return "";
 }
+
+const char* KeptReasonName(KeptReason reason) {
+    switch (reason) {
+    case KeptReason::None: return "";
+    case KeptReason::InUse: return "in use";
+    case KeptReason::HoldsOthers: return "holds what others use";
+    case KeptReason::RefusedBySpooler: return "refused by the spooler";
+    case KeptReason::PendingDeletion: return "pending deletion";
+    case KeptReason::PartOfWindows: return "part of Windows";
+    }
+    return "";
+}

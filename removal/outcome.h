@@ -109,3 +109,5 @@ private:
 // The kind's name for logs and transcripts ("printer", "driver", ...).
 const char* ItemKindName(ItemKind kind);
 const char* ItemFateName(ItemFate fate);
+// The reason's name for logs ("in use", "part of Windows", ...); "" for none.
+const char* KeptReasonName(KeptReason reason);

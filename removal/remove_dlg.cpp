@@ -9,6 +9,7 @@
 #include "core/spooler.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
+#include "ui/unattended.h"
 
 const RemoveRow g_RemoveRows[kRemoveRowCount + 1] = {
     {IDC_ROW_TEXT_BUILD, IDC_ROW_PICT_BUILD, IDS_REMOVE_BUILD},
@@ -135,7 +136,11 @@ INT_PTR CRemoveDlg::DialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLORSTATIC:
         return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_TIMER:
-        if (wParam == IDT_REMOVAL) RunStep();
+        if (wParam == IDT_REMOVAL) {
+            RunStep();
+            // Only the wait for the aliasing tool is a real wait between two steps.
+            if (!m_bEnded && !m_bGuiseWait) ContinueAtOnce(hDlg, IDT_REMOVAL);
+        }
         return FALSE;
     default:
         return CBaseDlg::DialogProc(hDlg, uMsg, wParam, lParam);
@@ -230,7 +235,7 @@ void CRemoveDlg::StartRemoval(const RemovalRequest& request) {
     m_bEnded = false;
     m_nStep = STEP_BUILD_PLAN;
     ShowProgress(true);
-    SetTimer(page, IDT_REMOVAL, kRemovalStepIntervalMs, nullptr);
+    SetTimer(page, IDT_REMOVAL, PacingInterval(kRemovalStepIntervalMs), nullptr);
 }
 
 void CRemoveDlg::NoteMissing(const char* name, int row) {

@@ -6,8 +6,10 @@
 
 #include "core/dirresolver.h"
 #include "core/handles.h"
+#include "core/shell_link.h"
 #include "core/text.h"
 #include "removal/files.h"
+#include "removal/startup_entries.h"
 
 namespace {
 
@@ -131,6 +133,19 @@ std::string ResolveDir(int code, const char* group) {
     return path;
 }
 
+// Whether the shortcut file at path, directly in a start-up folder, may go: it is
+// missing (nothing to do), or its target is a program the family starts at log-on.
+// Another program's shortcut, or one whose target cannot be read, stays and is
+// recorded with its target.
+bool StartsFamilyProgram(RemovalContext& ctx, const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    const std::string target = ReadShortcutTarget(path);
+    if (!target.empty() && TargetIsStartupProgram(target, StartupPrograms(ctx))) return true;
+    ctx.Outcome().Kept(ItemKind::Shortcut, path, KeptReason::HoldsOthers, ERROR_SUCCESS, target);
+    return false;
+}
+
 void DeleteShortcutEverywhere(RemovalContext& ctx, const char* group, const char* description,
                               const char* location) {
     CFileSpec shortcut;
@@ -156,7 +171,11 @@ void DeleteShortcutEverywhere(RemovalContext& ctx, const char* group, const char
         for (size_t e = 0; e < 3; ++e) {
             if (e > 0 && EqualsNoCase(extensions[e], shortcut.szExt)) continue;
             char path[MAX_PATH];
-            if (JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) DeleteOneFile(ctx, path, ItemKind::Shortcut);
+            if (!JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) continue;
+            // A start-up folder is everyone's: a shortcut of that name goes only when
+            // it starts one of the family's log-on programs.
+            if (!dirs[i].inGroup && !StartsFamilyProgram(ctx, path)) continue;
+            DeleteOneFile(ctx, path, ItemKind::Shortcut);
         }
     }
 }

@@ -120,16 +120,45 @@ bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* 
     return result == ERROR_SUCCESS;
 }
 
+namespace {
+
+// Display and File Name of a DeleteLoadRun item, quotes removed; false when the item
+// is passed over (too long, or a field missing or empty before its quotes go).
+bool SplitLoadRunItem(const std::string& item, std::string& display, std::string& program) {
+    if (item.size() > kItemMax) return false;
+    char text[kItemMax + 1];
+    CopyText(text, item.c_str(), sizeof text);
+    char* fileName = SplitAt(text, ',');
+    // Tested before the quotes go: a field written "" counts as present.
+    if (fileName == nullptr || IsEmptyText(text) || IsEmptyText(fileName)) return false;
+    StripChar(text, '"');
+    StripChar(fileName, '"');
+    display = text;
+    program = fileName;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> StartupPrograms(const RemovalContext& ctx) {
+    std::vector<std::string> programs;
+    std::string display, program;
+    for (const std::string& item : ctx.Plan().DeleteLoadRun)
+        if (SplitLoadRunItem(item, display, program) && !program.empty()) programs.push_back(program);
+    return programs;
+}
+
+bool TargetIsStartupProgram(const std::string& target, const std::vector<std::string>& programs) {
+    // Only the target's own file name counts, not a folder of its path.
+    const std::string file = ProgramFileName(target.c_str());
+    if (file.empty()) return false;
+    for (const std::string& program : programs)
+        if (CommandNamesProgram(file.c_str(), program.c_str())) return true;
+    return false;
+}
+
 void RemoveLoadRunEntries(RemovalContext& ctx) {
-    for (const std::string& item : ctx.Plan().DeleteLoadRun) {
-        if (item.size() > kItemMax) continue;
-        char display[kItemMax + 1];
-        CopyText(display, item.c_str(), sizeof display);
-        char* fileName = SplitAt(display, ',');
-        // Tested before the quotes go: a field written "" counts as present.
-        if (fileName == nullptr || IsEmptyText(display) || IsEmptyText(fileName)) continue;
-        StripChar(display, '"');
-        StripChar(fileName, '"');
-        RemoveStartupEntry(ctx, display, fileName);
-    }
+    std::string display, program;
+    for (const std::string& item : ctx.Plan().DeleteLoadRun)
+        if (SplitLoadRunItem(item, display, program)) RemoveStartupEntry(ctx, display.c_str(), program.c_str());
 }

@@ -2,6 +2,9 @@
 // longer started at log-on.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class RemovalContext;
 
 // For each item Display,File Name (both required; enclosing double quotes removed)
@@ -20,3 +23,11 @@ bool RemoveStartupEntry(RemovalContext& ctx, const char* valueName, const char* 
 // blank (arguments); a program given without extension may have any. "C:\X\larkstat.exe
 // /s" names "larkstat.exe" and "LARKSTAT"; "cstatus.exe" names neither.
 bool CommandNamesProgram(const char* command, const char* program);
+
+// The program files of the plan's DeleteLoadRun items (their File Name fields,
+// quotes removed), in list order: what the family starts at log-on.
+std::vector<std::string> StartupPrograms(const RemovalContext& ctx);
+
+// Whether a shortcut's target path is one of those programs: its last component is
+// the program's file name (a program given without extension matches any).
+bool TargetIsStartupProgram(const std::string& target, const std::vector<std::string>& programs);

@@ -163,6 +163,10 @@
 #define IDS_SPOOLER_NOT_STARTED 237
 // Beside the end message: what the scripts named that is part of Windows.
 #define IDS_REFUSED_AS_WINDOWS 238
+// A run without the selection page that chose no printer, and one refused because a
+// filter switch has an empty value (%s: the switch).
+#define IDS_NO_PRINTER_MATCHED 226
+#define IDS_EMPTY_FILTER_VALUE 227
 // One line of those lists: a name with its reason, a kind with a name.
 #define IDS_NAME_WITH_REASON 228
 #define IDS_KIND_WITH_NAME 229

@@ -674,7 +674,7 @@ int ShowPlan(const Options& o, const UserDescription* user, const std::string& u
     int listedCount = 0;
     for (size_t i = 0; i < db.printers.size(); ++i) {
         const InstalledPrinter& p = db.printers[i];
-        if (!IsListedForSelection(p, g_ModelVariant)) continue;
+        if (!IsListedForSelection(db, p, g_ModelVariant)) continue;
         ++listedCount;
         bool chosen = !user || !user->hasSelection || user->selectAll;
         if (user && !user->selectAll)
@@ -686,8 +686,7 @@ int ShowPlan(const Options& o, const UserDescription* user, const std::string& u
         for (const auto& n : user->printers) {
             bool found = false;
             for (const auto& p : db.printers)
-                found = found || (SameName(n, p.szPrinterName) && !p.bForeign && p.bOffered &&
-                                  IsPrinterOfSelectedModel(p.szPrinterName));
+                found = found || (SameName(n, p.szPrinterName) && IsListedForSelection(db, p, g_ModelVariant));
             if (!found) {
                 err << "vuinst-sim: " << InputError(userFile, LineOfString(userText, n),
                                                     "printer \"" + n + "\" is not offered for removal").what()

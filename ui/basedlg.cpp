@@ -1,9 +1,12 @@
 #include "ui/basedlg.h"
 
 #include "resources/resource.h"
+#include "ui/unattended.h"
 
 INT_PTR CALLBACK CommonDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG) SetWindowLongPtrA(hDlg, DWLP_USER, lParam);
+    // Neither a modal loop nor the dialog itself shows a window of a run without a user.
+    KeepHiddenWhenUnattended(hDlg, uMsg, lParam);
     CBaseDlg* dialog = reinterpret_cast<CBaseDlg*>(GetWindowLongPtrA(hDlg, DWLP_USER));
     if (dialog) {
         dialog->m_hWnd = hDlg;

@@ -1,6 +1,7 @@
 #include "ui/winutil.h"
 
 #include "ui/stringloader.h"
+#include "ui/unattended.h"
 
 BOOL CenterWindow(HWND hWnd, HWND hReference) {
     if (!hWnd) return 0;
@@ -45,11 +46,13 @@ CWaitCursor::~CWaitCursor() { SetCursor(m_hPrevious); }
 
 int ShowMessage(HWND hOwner, CStringLoader& strings, UINT nTextId, UINT uType, UINT nCaptionId) {
     const char* text = strings.Get(nTextId);
+    if (IsUnattended()) return AnswerUnattended(text, uType);
     const char* caption = strings.Get(nCaptionId);
     return MessageBoxA(hOwner, text, caption, uType);
 }
 
 int ShowMessage(HWND hOwner, CStringLoader& strings, const std::string& text, UINT uType) {
+    if (IsUnattended()) return AnswerUnattended(text, uType);
     const char* caption = strings.Get(IDS_CAPTION);
     return MessageBoxA(hOwner, text.c_str(), caption, uType);
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "machine.h"
+#include "shell_link.h"
 
 namespace vsim {
 
@@ -614,6 +615,8 @@ static std::string ContentFrom(const nlohmann::json& v) {
     if (v.is_object()) {
         if (v.contains("base64")) return FromBase64(v.at("base64").get<std::string>());
         if (v.contains("content")) return v.at("content").get<std::string>();
+        if (v.contains("shortcut"))
+            return MakeShellLink(v.at("shortcut").get<std::string>(), v.value("arguments", std::string()));
     }
     return "";
 }

@@ -193,6 +193,8 @@ std::string AbsolutePathText(const std::string& path, const std::string& current
 //   "C:\\x\\": {"attributes": 2}                    a directory with attributes
 //   "C:\\windows\\win.ini": "text"                 a file with no attributes (NORMAL)
 //   "C:\\a.dll": {"content": "text" | "base64": "...", "attributes": 1, "inUse": "image"}
+//   "C:\\x.lnk": {"shortcut": "C:\\x.exe", "arguments": "/s"}   a shell link (read only:
+//                                                  written back as its bytes)
 //   "profileCache": {"C:\\windows\\win.ini": "text"}   (only while not empty)
 //   "shortNames": false                            (only when the volume makes none)
 // Short names are not written where they are what creating the entries in listing

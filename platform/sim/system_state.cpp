@@ -577,6 +577,7 @@ void to_json(nlohmann::json& j, const SystemState& s) {
     j["numberOfProcessors"] = s.numberOfProcessors;
     j["computerName"] = s.computerName;
     j["ansiCodePage"] = s.ansiCodePage;
+    j["bootTimeMs"] = s.bootTimeMs;
     j["memory"] = {{"memoryLoad", s.memory.memoryLoad},       {"totalPhys", s.memory.totalPhys},
                    {"availPhys", s.memory.availPhys},         {"totalPageFile", s.memory.totalPageFile},
                    {"availPageFile", s.memory.availPageFile}, {"totalVirtual", s.memory.totalVirtual},
@@ -667,6 +668,7 @@ void from_json(const nlohmann::json& j, SystemState& s) {
     Get(j, "numberOfProcessors", s.numberOfProcessors);
     Get(j, "computerName", s.computerName);
     Get(j, "ansiCodePage", s.ansiCodePage);
+    Get(j, "bootTimeMs", s.bootTimeMs);
     if (j.contains("memory")) {
         const json& m = j.at("memory");
         Get(m, "memoryLoad", s.memory.memoryLoad);

@@ -206,6 +206,9 @@ struct SystemState {
     // by tickStep, so code that polls the clock sees time pass.
     uint64_t tickCount = 3600000;
     uint32_t tickStep = 16;
+    // The UTC time at which the tick count was 0, in milliseconds since 1970: with the
+    // tick count it makes the system time (GetSystemTime).
+    uint64_t bootTimeMs = 1798588800000;  // 2026-12-30 00:00:00
 
     // OutputDebugStringA texts in order.
     std::vector<std::string> debugOutput;

@@ -421,6 +421,39 @@ TEST_F(Inventory, FilterSwitchesChooseThePrintersOffered) {
     }
 }
 
+// A filter value that is empty, whatever the filter then makes of it: the first one
+// matches every driver, a later one is never compared; both come from a value that
+// was meant to say something. The quotes come off first, as the filter takes them off.
+TEST(FilterValues, AnEmptyValueOfAFilterSwitchIsFound) {
+    struct Case {
+        const char* arguments;
+        const char* found;
+    } const cases[] = {
+        {"/MFG:", "MFG"},
+        {"-mfg:", "MFG"},
+        {"/PRN:", "PRN"},
+        {"/MFG:\"\"", "MFG"},
+        {"/MFG:abc,", "MFG"},
+        {"/MFG:,abc", "MFG"},
+        {"/MFG:abc /PRN:xyz,\"\"", "PRN"},
+        {"/NOPICK /MFG:", "MFG"},
+        // Values that say something, and switches without any.
+        {"/MFG:abc", nullptr},
+        {"/MFG:\" \"", nullptr},
+        {"/MFG:\"abc col\",xyz", nullptr},
+        {"/MFG", nullptr},
+        {"/PRN /UNGUISE /NOPICK", nullptr},
+        {"/X: /MFGX:", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CSwitchList switches((std::string("\"C:\\Tools\\VUINST0N.exe\" ") + c.arguments).c_str());
+        const char* found = FilterSwitchWithEmptyValue(switches);
+        EXPECT_EQ(std::string(c.found ? c.found : "(none)"), std::string(found ? found : "(none)"));
+    }
+}
+
 // --- Model check ------------------------------------------------------------------
 
 TEST_F(Inventory, ModelCheckReadsTheDriverDataOfThePrinter) {

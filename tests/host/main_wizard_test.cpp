@@ -216,6 +216,7 @@ TEST_F(Wizard, AScriptsNopickStartsTheRemovalWithoutTheUser) {
     EXPECT_FALSE(selectionSeen);
     EXPECT_FALSE(exitDuring);
     EXPECT_TRUE(closeGrayed);
+    EXPECT_FALSE(HasPrinter("Office")) << "the printer the page would list was chosen";
     EXPECT_EQ((std::vector<unsigned>{IDS_DONE}), Messages());
 }
 

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/version.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/shell_link.h"
 #include "platform/win.h"
 #include "removal/context.h"
 #include "removal/shortcuts.h"
@@ -43,12 +44,21 @@ protected:
     std::string UserGroup() { return Folder(CSIDL_PROGRAMS) + "\\Vel Tools"; }
     std::string CommonGroup() { return Folder(CSIDL_COMMON_PROGRAMS) + "\\Vel Tools"; }
 
-    // The three files a shortcut item names, in a folder.
-    void PutShortcut(const std::string& dir, const std::string& name, const std::string& ext = "") {
-        Files().PutFile(dir + "\\" + name + ext, "x");
-        Files().PutFile(dir + "\\" + name + ".LNK", "x");
-        Files().PutFile(dir + "\\" + name + ".PIF", "x");
+    // The three files a shortcut item names, in a folder: a shell link under the name
+    // as given and as ".LNK", a program information file as ".PIF", all starting
+    // target.
+    void PutShortcut(const std::string& dir, const std::string& name, const std::string& ext = "",
+                     const std::string& target = kVelMonitor) {
+        Files().PutFile(dir + "\\" + name + ext, vsim::MakeShellLink(target));
+        Files().PutFile(dir + "\\" + name + ".LNK", vsim::MakeShellLink(target, "/tray"));
+        Files().PutFile(dir + "\\" + name + ".PIF", Pif(target));
     }
+    static std::string Pif(const std::string& program) {
+        std::string pif(0x171, '\0');
+        pif.replace(0x24, program.size(), program);
+        return pif;
+    }
+    static constexpr const char* kVelMonitor = "C:\\Program Files\\Vel\\velmon.exe";
     // Which of the three are still there, as "txt LNK PIF" letters ("---" none).
     std::string Left(const std::string& dir, const std::string& name, const std::string& ext = "") {
         std::string out;
@@ -58,7 +68,9 @@ protected:
         return out;
     }
 
+    // The family starts velmon.exe at log-on.
     void Run(std::initializer_list<const char*> items) {
+        setup_->database.plan.DeleteLoadRun.PushBack("\"Vel Monitor\",\"velmon.exe\"");
         for (const char* item : items) setup_->database.plan.Shortcuts.PushBack(item);
         const size_t handles = M().handles.Count();
         RemoveShortcuts(setup_->ctx);
@@ -178,6 +190,50 @@ TEST_F(ShortcutStep, StartupItemsAlsoGoFromTheFourStartupFolders) {
         EXPECT_EQ("---", Left(CommonGroup(), "Vel Monitor"));
         for (int csidl : startupFolders)
             EXPECT_EQ(c.startup ? "---" : "fLP", Left(Folder(csidl), "Vel Monitor")) << vsim::CsidlName(csidl);
+    }
+}
+
+TEST_F(ShortcutStep, AStartupShortcutGoesOnlyWhenItStartsTheFamilysProgram) {
+    // Another program's shortcut of the same name, and files whose target cannot be
+    // read, stay in the start-up folder and are recorded; in the family's own program
+    // group a shortcut of the name goes whatever it starts.
+    struct Case {
+        const char* content;  // of each of the three files; null: a link to target
+        const char* target;
+        const char* left;     // in the Startup folder afterwards
+    };
+    const Case cases[] = {
+        {nullptr, "C:\\Program Files\\Vel\\velmon.exe", "---"},
+        {nullptr, "C:\\PROGRA~1\\VEL\\VELMON.EXE", "---"},
+        {nullptr, "C:\\Program Files\\Contoso\\cstatus.exe", "fLP"},
+        // The program's name as a folder of the path, or inside another name.
+        {nullptr, "C:\\velmon.exe\\cstatus.exe", "fLP"},
+        {nullptr, "C:\\Contoso\\myvelmon.exe", "fLP"},
+        {"shortcut", "", "fLP"},
+        {"", "", "fLP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Use("XP");
+        const std::string startup = Folder(CSIDL_COMMON_STARTUP);
+        if (c.content) {
+            for (const char* ext : {"", ".LNK", ".PIF"}) Files().PutFile(startup + "\\Vel Monitor" + ext, c.content);
+        } else {
+            PutShortcut(startup, "Vel Monitor", "", c.target);
+        }
+        Files().PutFile(CommonGroup() + "\\Vel Monitor.LNK", "not a link");
+        Run({"Vel Tools,Vel Monitor,STARTUP"});
+        EXPECT_EQ(c.left, Left(startup, "Vel Monitor"));
+        EXPECT_FALSE(Files().Exists(CommonGroup() + "\\Vel Monitor.LNK"));
+        const OutcomeEntry* kept = setup_->ctx.Outcome().Find(ItemKind::Shortcut, startup + "\\Vel Monitor.LNK");
+        if (std::string(c.left) == "---") {
+            EXPECT_TRUE(kept == nullptr || kept->fate == ItemFate::Removed);
+        } else {
+            ASSERT_NE(nullptr, kept);
+            EXPECT_EQ(ItemFate::Kept, kept->fate);
+            EXPECT_EQ(KeptReason::HoldsOthers, kept->reason);
+            EXPECT_EQ(c.target, kept->detail);
+        }
     }
 }
 

@@ -453,7 +453,12 @@ TEST_F(ScriptCheck, TheProgramsCheckSwitchWritesTheReportBesideTheScript) {
     vsim::Machine& m = vsim::Current();
     const std::string script = "C:\\Vendor\\Vunz__0N.unv";
     m.files.PutFile(script, "[UnPrinterDrivers]\nVELMORA Lark,LARK\n[LARK.Files\n");
-    EXPECT_EQ(RunProgram(reinterpret_cast<HINSTANCE>(0x400000), ("/CHECK:\"" + script + "\"").c_str()), 1);
+    // The program reads its switches from its own command line.
+    auto run = [&](const std::string& arguments) {
+        m.system.commandLine = "\"" + m.system.modulePath + "\" " + arguments;
+        return RunProgram(reinterpret_cast<HINSTANCE>(0x400000), arguments.c_str());
+    };
+    EXPECT_EQ(run("/CHECK:\"" + script + "\""), 1);
     ASSERT_TRUE(m.files.Exists(script + ".check.txt"));
     const std::string report = m.files.Read(script + ".check.txt");
     EXPECT_EQ(report.substr(0, report.find("\r\n\r\nplan:")),
@@ -466,9 +471,14 @@ TEST_F(ScriptCheck, TheProgramsCheckSwitchWritesTheReportBesideTheScript) {
     EXPECT_TRUE(m.windows.windows.empty());
 
     m.files.PutFile("C:\\Vendor\\clean.unv", "[UnPrinterDrivers]\nVELMORA Lark,LARK\n[LARK.Files]\nlark.dll\n");
-    EXPECT_EQ(RunProgram(nullptr, "/CHECK:C:\\Vendor\\clean.unv"), 0);
-    EXPECT_EQ(RunProgram(nullptr, "/CHECK:C:\\Vendor\\none.unv"), 2);
+    EXPECT_EQ(run("/CHECK:C:\\Vendor\\clean.unv"), 0);
+    EXPECT_EQ(run("/CHECK:C:\\Vendor\\none.unv"), 2);
     EXPECT_THAT(m.files.Read("C:\\Vendor\\none.unv.check.txt"), ::testing::HasSubstr("none.unv: no such file"));
+    // With /LOG the report goes there, naming the script by its path.
+    m.files.MakeDir("C:\\Logs");
+    EXPECT_EQ(run("/CHECK:" + script + " /LOG:\"C:\\Logs\\check,1.txt\""), 1);
+    EXPECT_THAT(m.files.Read("C:\\Logs\\check,1.txt"),
+                ::testing::HasSubstr(script + ":3: warning: a header without"));
 }
 
 }  // namespace

@@ -193,6 +193,66 @@ TEST_F(SelectPage, FillListsTheCandidatesOfTheSelectedModelWithTheirCells) {
     EXPECT_NE(100, list.columns[SELECT_COL_ALIAS].width);
 }
 
+// A connection has no printer key of its own to hold a model: the page lists a family
+// connection (marker in its printer data) when the scripts name its driver, by a driver
+// entry or by the maker's first word, and shows it as a connection to its server. A
+// driver no script names, or one of a group that is never removed, is not listed.
+TEST_F(SelectPage, FamilyConnectionsAreListedByTheirDriver) {
+    const std::string script = "C:\\windows\\system32\\" + std::string(flavour::kScriptName);
+    M().files.PutFile(script,
+                      "[UnPrinterMfgs]\n\"VELMORA\",VMFG\n"
+                      "[UnPrinterDrivers]\n\"Quillon LarkSE\",LARK\n"
+                      "[Unx_Ignore]\nShared Runtime,KEEP\n"
+                      "[VMFG.Monitors]\nVELMORA Port Monitor\n");
+    ASSERT_TRUE(database_.LoadScript(script.c_str()));
+    Family("Office");
+    struct Connection {
+        const char* queue;
+        const char* driver;
+        bool marker;
+        bool listed;
+    } const connections[] = {
+        {"Maker", fixtures::kFamilyDriver, true, true},  // the maker's first word
+        {"Named", "Quillon LarkSE", true, true},         // a driver entry
+        {"Other", "Other Laser", true, false},           // no script names it
+        {"Runtime", "Shared Runtime", true, false},      // never removed
+        {"Plain", fixtures::kFamilyDriver, false, false},  // not the family's: foreign
+    };
+    for (const Connection& c : connections) {
+        vsim::AddConnection(M(), "PRINTSRV", c.queue, c.driver);
+        const std::string name = std::string("\\\\PRINTSRV\\") + c.queue;
+        if (c.marker) vsim::SetPrinterDataString(M(), name, flavour::kFamilyMarker, "1");
+        // A model in its data changes nothing: only a printer key's model is read.
+        vsim::SetPrinterDataDword(M(), name, "ModelName", 17);
+    }
+    Inventory();
+    Record("\\\\PRINTSRV\\Named")->bDefault = TRUE;
+    Open();
+    page_.FillPrinterList();
+
+    std::vector<std::string> expected = {"Office"};
+    for (const Connection& c : connections)
+        if (c.listed) expected.push_back(std::string("\\\\PRINTSRV\\") + c.queue);
+    EXPECT_EQ(expected, Names());
+    EXPECT_EQ(int(expected.size()), page_.ListedCount());
+    const auto& list = List();
+    ASSERT_EQ(3u, list.items.size());
+    EXPECT_EQ(SELECT_IMAGE_CONNECTION, list.items[1].image);
+    EXPECT_EQ(SELECT_IMAGE_CONNECTION | SELECT_IMAGE_DEFAULT, list.items[2].image);
+    EXPECT_EQ("\\\\PRINTSRV", list.Text(1, SELECT_COL_LOCATION));
+    EXPECT_EQ("Quillon LarkSE", list.Text(2, SELECT_COL_DRIVER));
+
+    // What the page lists is what a run without it chooses.
+    const RemovalRequest all = RequestForAllListed(database_, g_ModelVariant);
+    std::vector<size_t> positions;
+    for (const std::string& n : expected) positions.push_back(size_t(Record(n) - database_.printers.data()));
+    EXPECT_EQ(positions, all.Chosen());
+    EXPECT_EQ(3, all.Listed());
+    // A connection the filter passes over is not listed either.
+    Record("\\\\PRINTSRV\\Maker")->bOffered = FALSE;
+    EXPECT_EQ(2, RequestForAllListed(database_, g_ModelVariant).ChosenCount());
+}
+
 TEST_F(SelectPage, WithoutCandidatesTheListIsEmptyAndTheParentIsNotTold) {
     fixtures::AddTestPrinter(M(), "Plotter", "Other Plotter", "foreign");
     Inventory();

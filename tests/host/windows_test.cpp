@@ -268,7 +268,8 @@ TEST_F(SimWindows, CreatingAndDestroyingOwnWindows) {
                                  reinterpret_cast<HMENU>(1003), nullptr, nullptr);
     HWND owned = Own(main, 0, "Owned");
     ASSERT_TRUE(main && child && owned);
-    EXPECT_EQ((std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SHOWWINDOW}), Calls(main));
+    // Shown: told first, then asked about the change of position that shows it.
+    EXPECT_EQ((std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING}), Calls(main));
     EXPECT_EQ(main, GetParent(child));
     EXPECT_EQ(1003, GetWindowLongPtrA(child, GWLP_ID));
     RECT r;

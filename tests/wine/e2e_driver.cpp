@@ -14,6 +14,11 @@
 //               win98|1           the 32-bit program runs with Wine's version set to
 //                                 Windows 98 for it
 //               limit|SECONDS     time limit of the program's run (default 120)
+//               arguments|ARGS    the program's command line after its path
+//               silent|1          no window of the program may become visible
+//               again|ARGS        while the program's main window exists, the program
+//                                 is started a second time with ARGS; its exit code is
+//                                 expected with again-exit
 //   [hold]      PLACE|NAME        a file held open, without shared deletion, during the run
 //   [select]    all | NAME        printers to select; without the section nothing is
 //                                 selected and Uninstall is not pressed
@@ -21,6 +26,9 @@
 //                                 (default: OK, or No where there is no OK)
 //   [expect]    message|TEXT      the message boxes, in order, by their whole text
 //               exit|CODE         the program's exit code
+//               again-exit|CODE   the exit code of the second start
+//               log|PATH|TEXT     the file PATH (the run log) holds TEXT (UTF-8)
+//               nolog|PATH|TEXT   it does not
 //               hung|CLASS        the program is still running at the time limit with a
 //                                 window of this class visible (the driver then ends it)
 // Exit codes: 0 as expected, 1 a difference, 2 bad arguments, 77 not for this build.
@@ -80,10 +88,14 @@ struct Run {
     std::string shownAtLimit;   // what it showed then
     std::set<std::string> classesAtLimit;
     bool ended = false;         // ended by the driver after the limit
+    std::set<std::string> shown;  // classes of the windows seen visible
+    bool startedAgain = false;
+    DWORD againExit = DWORD(-1);
 };
 
 // Plays the user until the program ends or the limit is reached.
-void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs, e2e::Report& report, Run* run) {
+void Drive(const e2e::Scenario& s, const std::string& target, const PROCESS_INFORMATION& pi, DWORD limitMs,
+           e2e::Report& report, Run* run) {
     std::set<HWND> answered;
     const bool selects = s.sections.count("select") != 0;
     DWORD start = GetTickCount(), mainSeen = 0;
@@ -94,6 +106,29 @@ void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs,
             return;
         }
         const std::vector<HWND> top = e2e::TopWindowsOf(pi.dwProcessId);
+        for (HWND hwnd : top)
+            if (IsWindowVisible(hwnd)) run->shown.insert(ClassOf(hwnd));
+        const std::string again = s.Setting("scenario", "again");
+        if (!again.empty() && !run->startedAgain) {
+            for (HWND hwnd : top) {
+                if (ClassOf(hwnd) != kMainClass) continue;
+                PROCESS_INFORMATION second = {};
+                std::string error;
+                run->startedAgain = true;
+                if (!e2e::StartProgram(target, &second, &error, again)) {
+                    report.Fail(error);
+                    break;
+                }
+                if (WaitForSingleObject(second.hProcess, 60000) == WAIT_OBJECT_0)
+                    GetExitCodeProcess(second.hProcess, &run->againExit);
+                else
+                    TerminateProcess(second.hProcess, 1);
+                CloseHandle(second.hThread);
+                CloseHandle(second.hProcess);
+                report.Note("started again: ended with " + std::to_string(int(run->againExit)));
+                break;
+            }
+        }
         for (HWND hwnd : top) {
             if (!e2e::IsMessageBox(hwnd) || answered.count(hwnd)) continue;
             std::string text = WindowText(GetDlgItem(hwnd, e2e::kBoxText));
@@ -152,9 +187,22 @@ void Drive(const e2e::Scenario& s, const PROCESS_INFORMATION& pi, DWORD limitMs,
     run->ended = WaitForSingleObject(pi.hProcess, 5000) == WAIT_OBJECT_0;
 }
 
+// A whole file's bytes; empty when it cannot be read.
+std::string FileText(const std::string& path) {
+    std::string text;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &read, nullptr) && read) text.append(buffer, read);
+    CloseHandle(h);
+    return text;
+}
+
 // Expectations of the machine's state, which the installer's check compares.
 bool IsMachineExpectation(const std::string& kind) {
-    for (const char* k : {"printer", "driver", "key", "file", "inf", "pending", "wininit"})
+    for (const char* k : {"printer", "driver", "key", "value", "file", "inf", "pending", "wininit"})
         if (kind == k) return true;
     return false;
 }
@@ -192,10 +240,19 @@ void Compare(const e2e::Scenario& s, const Run& run, DWORD limitMs, e2e::Report&
                 report.Fail("exit code: expected " + f[1] + ", the program did not end by itself");
             else if (run.exitCode != DWORD(std::stoul(f[1])))
                 report.Fail("exit code: expected " + f[1] + ", got " + std::to_string(int(run.exitCode)));
+        } else if (f[0] == "again-exit" && f.size() == 2) {
+            if (run.againExit != DWORD(std::stoul(f[1])))
+                report.Fail("second start's exit code: expected " + f[1] + ", got " + std::to_string(int(run.againExit)));
+        } else if ((f[0] == "log" || f[0] == "nolog") && f.size() == 3) {
+            const bool has = FileText(f[1]).find(f[2]) != std::string::npos;
+            if (has != (f[0] == "log"))
+                report.Fail("log " + f[1] + (has ? " holds \"" : " lacks \"") + f[2] + "\": " + FileText(f[1]));
         } else if (!IsMachineExpectation(f[0]) && !(f[0] == "hung" && f.size() == 2)) {
             report.Fail("unknown expectation \"" + f[0] + "\" with " + std::to_string(f.size()) + " fields");
         }
     }
+    if (s.Setting("scenario", "silent") == "1")
+        for (const std::string& cls : run.shown) report.Fail("a window of class " + cls + " showed in a silent run");
     for (; next < run.boxes.size(); ++next)
         report.Fail("unexpected message box " + std::to_string(next + 1) + " \"" + Escaped(run.boxes[next]) + "\"");
 }
@@ -278,10 +335,10 @@ int main(int argc, char** argv) {
     PROCESS_INFORMATION pi = {};
     Run run;
     const DWORD limit = DWORD(std::stoul(s.Setting("scenario", "limit", "120"))) * 1000;
-    if (!e2e::StartProgram(target, &pi, &error)) {
+    if (!e2e::StartProgram(target, &pi, &error, s.Setting("scenario", "arguments"))) {
         report.Fail(error);
     } else {
-        Drive(s, pi, limit, report, &run);
+        Drive(s, target, pi, limit, report, &run);
         if (!run.finished) {
             // Ended early by a failed step, or hung: nothing of it may outlive the run.
             TerminateProcess(pi.hProcess, 1);

@@ -16,6 +16,8 @@
 //   [files]     PLACE|NAME                         a file in a place (below)
 //   [oem]       VALUE|DIR                          a recorded OEM directory, created, with
 //                                                  the value in the OEM paths key
+//   [shortcuts] PLACE|NAME|TARGET|ARGUMENTS        a shell link NAME in a place, saved by the
+//                                                  shell's own link object, starting TARGET (a full path)
 //   [scripts]   PLACE|FILE                         a script beside the scenario, copied
 //                                                  under the build's script name
 //   [inf]       NAME|PRINTERNAMES|FIRSTLINE        an OEM INF file put in place with
@@ -24,14 +26,18 @@
 //               oemNN.inf, Wine keeps NAME: a NAME that begins with "oem" is found
 //               under both.
 //   [expect]    printer|NAME|present or absent     and likewise driver|NAME,
-//               key|ROOT\KEY, file|PLACE|NAME, inf|NAME (the installed copy of that
+//               key|ROOT\KEY, value|ROOT\KEY|NAME, file|PLACE|NAME, inf|NAME (the installed copy of that
 //               [inf] file); pending|PLACE|NAME (scheduled with MoveFileEx),
 //               wininit|PLACE|NAME (a "NUL=" line of WININIT.INI)
 // Places: system, driver (the printer-driver directory), driver3 (its "3"), program
-// (C:\e2e, where the dialog driver puts the program), windows, or an absolute folder.
+// (C:\e2e, where the dialog driver puts the program), windows, startup (the common
+// Startup folder), or an absolute folder.
 // Exit codes: 0 done and as expected, 1 a difference or a failed step, 2 bad arguments.
 #include <windows.h>
+#include <objbase.h>
 #include <setupapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 #include <winspool.h>
 
 #include <cstring>
@@ -70,6 +76,11 @@ std::string Place(const std::string& place) {
     if (place == "driver") return DriverDir();
     if (place == "driver3") return DriverDir() + "\\3";
     if (place == "program") return kProgramDir;
+    if (place == "startup") {
+        char dir[MAX_PATH] = {};
+        SHGetFolderPathA(nullptr, CSIDL_COMMON_STARTUP, nullptr, SHGFP_TYPE_CURRENT, dir);
+        return dir;
+    }
     if (place == "windows") {
         char dir[MAX_PATH] = {};
         GetWindowsDirectoryA(dir, MAX_PATH);
@@ -153,6 +164,35 @@ bool KeyExists(const std::string& path) {
     if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ | kView, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
+}
+
+bool ValueExists(const std::string& path, const std::string& name) {
+    HKEY root, key;
+    std::string subkey;
+    if (!SplitRoot(path, &root, &subkey)) return false;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ | kView, &key) != ERROR_SUCCESS) return false;
+    const bool found = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return found;
+}
+
+// A shortcut as installers make one: the shell's link object, saved to path.
+bool MakeShortcut(const std::string& path, const std::string& target, const std::string& arguments) {
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return false;
+    bool saved = false;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t wide[MAX_PATH] = {};
+        if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) > 0)
+            saved = SUCCEEDED(file->Save(wide, TRUE));
+        file->Release();
+    }
+    link->Release();
+    return saved;
 }
 
 bool InstallDriver(const std::string& name, int index, std::string* error) {
@@ -292,6 +332,12 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
     }
     for (const Fields& f : s.Section("inf"))
         if (!InstallInf(f, &error)) report.Fail("install: " + error);
+    if (!s.Section("shortcuts").empty()) CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const Fields& f : s.Section("shortcuts")) {
+        std::string path = f.size() > 2 ? Place(f[0]) + "\\" + f[1] : "";
+        if (path.empty() || !MakeShortcut(path, Place(f[2]), f.size() > 3 ? f[3] : ""))
+            report.Fail("install: shortcut " + path);
+    }
     for (const Fields& f : s.Section("scripts")) {
         std::string target = f.size() > 1 ? Place(f[0]) + "\\" + flavour::kScriptName : "";
         std::string source = s.folder + (f.size() > 1 ? f[1] : "");
@@ -377,6 +423,9 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
         } else if (kind == "key" && f.size() == 3) {
             is = KeyExists(f[1]);
             what = "key " + f[1];
+        } else if (kind == "value" && f.size() == 4) {
+            is = ValueExists(f[1], f[2]);
+            what = "value " + f[1] + "\\" + f[2];
         } else if (kind == "file" && f.size() == 4) {
             what = "file " + Place(f[1]) + "\\" + f[2];
             is = FileExists(Place(f[1]) + "\\" + f[2]);
@@ -391,7 +440,8 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
             what = "WININIT.INI line NUL=" + Place(f[1]) + "\\" + f[2];
             is = WininitLine(RecordedNames(f[1], f[2]));
             want = "present";
-        } else if (kind == "exit" || kind == "message" || kind == "hung") {
+        } else if (kind == "exit" || kind == "message" || kind == "hung" || kind == "again-exit" || kind == "log" ||
+                   kind == "nolog") {
             continue;  // the dialog driver's part
         } else {
             report.Fail("unknown expectation: " + kind + " with " + std::to_string(f.size()) + " fields");

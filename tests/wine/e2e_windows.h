@@ -113,10 +113,11 @@ inline std::string PlaceProgram(const std::string& program, std::string* error) 
 }
 
 // Starts the placed program in kProgramDir; false with the reason in *error.
-inline bool StartProgram(const std::string& target, PROCESS_INFORMATION* pi, std::string* error) {
+inline bool StartProgram(const std::string& target, PROCESS_INFORMATION* pi, std::string* error,
+                         const std::string& arguments = std::string()) {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    std::string line = "\"" + target + "\"";
+    std::string line = "\"" + target + "\"" + (arguments.empty() ? "" : " " + arguments);
     if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, kProgramDir, &si, pi)) return true;
     *error = "cannot start " + target + ": error " + std::to_string(GetLastError());
     return false;

@@ -570,6 +570,14 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
     Window* w = Wnd().Find(h);
     if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     if (h == vsim::kDesktopWindow) return Fail(ERROR_ACCESS_DENIED);
+    if (w->Own() && !(uFlags & SWP_NOSENDCHANGING)) {
+        // The window hears of the change first and may change its flags.
+        WINDOWPOS pos = {hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags};
+        SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+        w = Wnd().Find(h);
+        if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+        uFlags = pos.flags;
+    }
     vsim::Rect old = w->rect;
     int width = (uFlags & SWP_NOSIZE) ? old.right - old.left : std::max(cx, 0);
     int height = (uFlags & SWP_NOSIZE) ? old.bottom - old.top : std::max(cy, 0);

@@ -553,6 +553,15 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         CallOwn(h, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         w = W().Find(h);
         if (!w) return was;
+        // The change of position that shows or hides the window comes next; the window
+        // may take the showing out of it and stay hidden.
+        WINDOWPOS pos = {hWnd, nullptr, w->rect.left, w->rect.top, w->rect.right - w->rect.left,
+                         w->rect.bottom - w->rect.top,
+                         UINT(SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW))};
+        CallOwn(h, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+        w = W().Find(h);
+        if (!w) return was;
+        if (show && !(pos.flags & SWP_SHOWWINDOW)) return was;
     }
     uint32_t style = w->style;
     switch (nCmdShow) {

@@ -152,6 +152,8 @@ BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
 #define INFINITE 0xFFFFFFFF
 DWORD WINAPI GetTickCount();
 ULONGLONG WINAPI GetTickCount64();
+// The current UTC time: the machine's boot time plus its virtual tick count.
+VOID WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
 void WINAPI Sleep(DWORD dwMilliseconds);
 
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
@@ -193,6 +195,24 @@ DWORD WINAPI CharUpperBuffA(LPSTR lpsz, DWORD cchLength);
 LPSTR WINAPI CharNextA(LPCSTR lpsz);
 LPSTR WINAPI CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent);
 BOOL WINAPI IsDBCSLeadByte(BYTE TestChar);
+
+// Code-page conversion: CP_ACP is the machine's ANSI code page; 65001 (UTF-8), 1252
+// and the East Asian double-byte code pages are known.
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar);
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
+
+// The text of a system error code (FORMAT_MESSAGE_FROM_SYSTEM): the machine knows the
+// texts of the codes the program meets; another code fails with ERROR_MR_MID_NOT_FOUND.
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
+                            DWORD nSize, va_list* Arguments);
 UINT WINAPI GetACP();
 int WINAPI lstrlenA(LPCSTR lpString);
 LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2);
