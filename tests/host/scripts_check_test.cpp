@@ -19,6 +19,7 @@
 #include "scripts/check.h"
 #include "scripts/inifile.h"
 #include "sim/checker.h"
+#include "sim/simulator.h"
 #include "app/startup.h"
 #include "support/fixtures.h"
 #include "support/sim_fixtures.h"
@@ -435,9 +436,9 @@ TEST_F(CheckCommand, MachineOptionReadsTheDescriptionAsTheSimulatorDoes) {
     EXPECT_THAT(out.str(), ::testing::HasSubstr("[hook-missing]"));
     // Without a machine the hook's library is not looked for.
     EXPECT_EQ(Run({script}), 0) << out.str();
-    // The demo machine: its three printers of the family make the plan.
-    const std::string demo = std::string(VUINST_FIXTURES) + "/../../sim/demo/";
-    EXPECT_EQ(Run({"--machine", demo + "machine.json", demo + "Vunz__0N.unv"}), 1) << err.str();
+    // The demo machine (in this build's names): its three printers of the family make the plan.
+    const std::string demo = Write("demo.json", vuinstsim::DemoMachineText());
+    EXPECT_EQ(Run({"--machine", demo, std::string(VUINST_FIXTURES) + "/../../sim/demo/Vunz__0N.unv"}), 1) << err.str();
     EXPECT_THAT(out.str(), ::testing::HasSubstr("\nplan: all printers go (3)\n"));
     const std::string bad = Write("bad.json", "{\n  \"system\": [1,\n");
     EXPECT_EQ(Run({"--machine", bad, script}), 2);
