@@ -86,7 +86,7 @@ public:
         M().files.PutFile(path, "MZ");
         M().files.SetInUse(path, "open");
     }
-    std::string DefaultLog() { return M().system.windowsDir + "\\Logs\\VUINST0N.log"; }
+    std::string DefaultLog() { return M().system.windowsDir + "\\Logs\\" + flavour::kProgramName + ".log"; }
 
     std::string script_;
     bool shown_ = false;
