@@ -154,8 +154,11 @@ void CMainDlg::StartUnattended(bool bFilterChooses) {
     // A companion's own uninstaller is a program with windows of its own.
     m_database.bUninstallScanner = FALSE;
     m_database.bUninstallFax = FALSE;
+    bool familyInstalled = false;
+    for (const InstalledPrinter& p : m_database.printers) familyInstalled = familyInstalled || !p.bForeign;
+    // A complete removal takes the scripts too: a later run finds neither.
     if (m_database.profiles.empty()) {
-        m_unattendedEnd = UnattendedEnd::NoScript;
+        m_unattendedEnd = familyInstalled ? UnattendedEnd::NoScript : UnattendedEnd::NoPrinterInstalled;
         EndWizard();
         return;
     }
@@ -168,8 +171,6 @@ void CMainDlg::StartUnattended(bool bFilterChooses) {
     // none chosen nothing is removed.
     const RemovalRequest request = RequestForAllListed(m_database, g_ModelVariant);
     if (request.ChosenCount() == 0) {
-        bool familyInstalled = false;
-        for (const InstalledPrinter& p : m_database.printers) familyInstalled = familyInstalled || !p.bForeign;
         m_unattendedEnd = familyInstalled ? UnattendedEnd::NoPrinterMatched : UnattendedEnd::NoPrinterInstalled;
         EndWizard();
         return;

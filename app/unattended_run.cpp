@@ -134,11 +134,9 @@ int RunDetection(const CSwitchList& switches, CRunLog& log) {
     CTextList scripts;
     FindScripts(scripts);
     for (const std::string& path : scripts) db.LoadScript(path.c_str());
-    if (db.profiles.empty()) {
-        log.Write(Record(LogType::Error, "script", flavour::kScriptName, "not found"));
-        WriteSummary(log, "no uninstall script was found", exit_code::kNoScript);
-        return exit_code::kNoScript;
-    }
+    // A complete removal takes the scripts too: without one, the printers that carry
+    // the family's marker are what is left to find.
+    if (db.profiles.empty()) log.Write(Record(LogType::Information, "script", flavour::kScriptName, "not found"));
     db.PrepareCandidates(switches);
     // A detection that follows a removal may find the spooler still starting.
     const DWORD began = GetTickCount();
@@ -203,10 +201,11 @@ int RunDetection(const CSwitchList& switches, CRunLog& log) {
     return code;
 }
 
-// Opens the log; the default one's folder is made first (Windows before Vista has no
-// Logs folder).
-bool OpenLog(CRunLog& log, const std::string& path, const std::string& defaultLog) {
-    if (path == defaultLog) CreateDirectoryA(defaultLog.substr(0, defaultLog.find_last_of('\\')).c_str(), nullptr);
+// Opens the log, with the folders above it made first when missing (Windows before
+// Vista has no Logs folder, a client without Configuration Manager no CCM\Logs).
+bool OpenLog(CRunLog& log, const std::string& path) {
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
     return log.Open(path, flavour::kProgramName);
 }
 
@@ -278,9 +277,9 @@ int RunUnattended(HINSTANCE instance, const CSwitchList& switches) {
     const std::string defaultLog = DefaultLogPath();
     const UnattendedOptions options = ReadUnattendedOptions(switches, defaultLog);
     CRunLog log;
-    if (!OpenLog(log, options.logPath, defaultLog)) {
+    if (!OpenLog(log, options.logPath)) {
         // Said where it can still be read.
-        if (options.logPath != defaultLog && OpenLog(log, defaultLog, defaultLog)) {
+        if (options.logPath != defaultLog && OpenLog(log, defaultLog)) {
             LogRecord r = Record(LogType::Error, "log", options.logPath, "cannot be written");
             r.error = GetLastError();
             log.Write(r);

@@ -32,8 +32,12 @@ std::string Reason(const OutcomeEntry& entry, CStringLoader& text) {
     const std::string error = std::to_string(entry.dwError);
     if (entry.fate == ItemFate::Failed) return Fill(text.Get(IDS_REASON_FAILED), {error});
     switch (entry.reason) {
-    case KeptReason::InUse:
-        return text.Get(IDS_REASON_IN_USE);
+    case KeptReason::InUse: {
+        // With what uses it, when the step knew (the printer that uses a driver).
+        const std::string inUse = text.Get(IDS_REASON_IN_USE);
+        if (entry.detail.empty()) return inUse;
+        return Fill(text.Get(IDS_KIND_WITH_NAME), {inUse, entry.detail});
+    }
     case KeptReason::RefusedBySpooler:
         return Fill(text.Get(IDS_REASON_REFUSED), {error});
     case KeptReason::PendingDeletion:

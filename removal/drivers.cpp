@@ -1,6 +1,7 @@
 #include "removal/drivers.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,16 +40,104 @@ Function LibraryFunction(const CModule& library, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
 }
 
-// The driver names of the printers that stay: those not chosen for removal (or that
-// the printer step could not delete) and the foreign ones.
-CTextList StayingDrivers(const InstalledPrinterList& printers) {
-    CTextList names;
-    for (const InstalledPrinter& printer : printers)
-        if ((printer.bKeep || printer.bForeign) && !IsEmptyText(printer.szDriverName))
-            names.PushBack(printer.szDriverName);
-    names.Sort();
-    names.Unique();
-    return names;
+// The drivers that printers not being removed use, each with one printer that uses
+// it: the printers of the inventory that stay (not chosen, or chosen but still
+// installed after the printer step) and the foreign ones, and every printer the spooler
+// still lists, whether the inventory holds it or not. A name protects the driver of
+// that name in every environment: a printer's own environment holds one, and the
+// others hold the same driver for the clients the printer is shared with.
+class CDriverUsers {
+public:
+    explicit CDriverUsers(const InstalledPrinterList& printers) {
+        for (const InstalledPrinter& printer : printers)
+            if ((printer.bKeep || printer.bForeign) && !printer.bRemoved)
+                Add(printer.szDriverName, printer.szPrinterName);
+        AddSpoolerPrinters();
+    }
+    // A printer that uses the driver, or null when none does.
+    const std::string* UserOf(const char* driver) const {
+        auto hit = m_users.find(FoldCase(driver));
+        return hit == m_users.end() ? nullptr : &hit->second.second;
+    }
+    void AddNamesTo(CTextList& names) const {
+        for (const auto& user : m_users) names.PushBack(user.second.first);
+    }
+
+private:
+    void Add(const char* driver, const char* printer) {
+        if (IsEmptyText(driver)) return;
+        m_users.emplace(FoldCase(driver), std::make_pair(std::string(driver), std::string(printer ? printer : "")));
+    }
+    void AddSpoolerPrinters() {
+        const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+        DWORD needed = 0, returned = 0;
+        EnumPrintersA(flags, nullptr, 2, nullptr, 0, &needed, &returned);
+        if (needed == 0) return;
+        CHeapBuffer buffer;
+        if (!buffer.Allocate(needed) ||
+            !EnumPrintersA(flags, nullptr, 2, buffer.Data(), buffer.Size(), &needed, &returned))
+            return;
+        const PRINTER_INFO_2A* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.Data());
+        for (DWORD i = 0; i < returned; ++i) Add(info[i].pDriverName, info[i].pPrinterName);
+    }
+
+    // By the driver's name folded: the name as a printer gave it, and that printer.
+    std::map<std::string, std::pair<std::string, std::string>> m_users;
+};
+
+// Adds the names of the drivers installed in the environments the driver step works
+// on. false, with the spooler's answer, when one environment could not be read: what
+// stays installed is then unknown.
+bool AddInstalledDrivers(CTextList& names, DWORD& error) {
+    for (const char* environment : print_keys::kRemovalEnvironments) {
+        std::string env = environment ? environment : "";
+        LPSTR pEnv = environment ? &env[0] : nullptr;
+        DWORD needed = 0, returned = 0;
+        SetLastError(ERROR_SUCCESS);
+        BOOL listed = EnumPrinterDriversA(nullptr, pEnv, 2, nullptr, 0, &needed, &returned);
+        if (needed == 0) {
+            DWORD answer = GetLastError();
+            // Nothing installed there, or no such environment on this system.
+            if (listed || answer == ERROR_SUCCESS || answer == ERROR_INVALID_ENVIRONMENT) continue;
+            error = answer;
+            return false;
+        }
+        CHeapBuffer buffer;
+        if (!buffer.Allocate(needed) ||
+            !EnumPrinterDriversA(nullptr, pEnv, 2, buffer.Data(), buffer.Size(), &needed, &returned)) {
+            error = GetLastError() ? GetLastError() : ERROR_CAN_NOT_COMPLETE;
+            return false;
+        }
+        const DRIVER_INFO_2A* drivers = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data());
+        for (DWORD i = 0; i < returned; ++i)
+            if (!IsEmptyText(drivers[i].pName)) names.PushBack(drivers[i].pName);
+    }
+    return true;
+}
+
+bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// How an INF's printer-name entry names a driver, from worst to best: not at all (the
+// name missing, or only inside a longer name: "Office Laser 50" is another driver than
+// "Office Laser 5"), as a whole name among other words ("Office Laser 5 PCL"), or as
+// the entry itself.
+enum class Naming { None, WholeName, Exactly };
+
+Naming HowEntryNames(const char* entry, const char* driver, bool matchCase) {
+    if (IsEmptyText(entry) || IsEmptyText(driver)) return Naming::None;
+    const std::string text = matchCase ? std::string(entry) : FoldCase(entry);
+    const std::string name = matchCase ? std::string(driver) : FoldCase(driver);
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    if (first != std::string::npos && text.compare(first, last - first + 1, name) == 0) return Naming::Exactly;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const size_t after = at + name.size();
+        if ((at == 0 || !IsWordByte(text[at - 1])) && (after == text.size() || !IsWordByte(text[after])))
+            return Naming::WholeName;
+    }
+    return Naming::None;
 }
 
 // Whether a printer of exactly this name exists (opens).
@@ -77,16 +166,29 @@ void QueueDriverKeys(CComponentProfile& plan, const COSVersion& os, const char* 
                              "", false);
 }
 
-// Force-uninstalls the OEM INF file of a removed driver, when there is one that no
-// staying printer's driver shares.
-void UninstallOemInf(RemovalContext& ctx, const char* driver, const CTextList& stayingDrivers) {
+// Force-uninstalls the OEM INF file of a removed driver, when there is one that names
+// no driver that stays installed (in any environment, the removed driver's own name
+// included: its other environments' drivers still need the file) and none that a
+// staying printer uses.
+void UninstallOemInf(RemovalContext& ctx, const char* driver, const CDriverUsers& users) {
+    CTextList staying;
+    users.AddNamesTo(staying);
+    DWORD error = ERROR_SUCCESS;
+    const bool known = AddInstalledDrivers(staying, error);
+    staying.Sort();
+    staying.Unique();
     char inf[TEXT_FIELD];
-    FindOemInfForDriver(inf, sizeof inf, driver, stayingDrivers, ctx.Request().ModelVariant());
+    FindOemInfForDriver(inf, sizeof inf, driver, staying, ctx.Request().ModelVariant());
     if (IsEmptyText(inf)) return;
     CModule setupapi(LoadLibraryA(kSetupApi));
     if (!setupapi) return;
     UninstallOemInfFunction uninstall = LibraryFunction<UninstallOemInfFunction>(setupapi, "SetupUninstallOEMInfA");
     if (!uninstall) return;
+    if (!known) {
+        // Whether another driver still needs the file cannot be told: it stays.
+        ctx.Outcome().Failed(ItemKind::OemInf, inf, error);
+        return;
+    }
     char full[TEXT_FIELD];
     LPSTR filePart = nullptr;
     DWORD length = GetFullPathNameA(inf, sizeof full, full, &filePart);
@@ -120,14 +222,32 @@ void RemoveDrivers(RemovalContext& ctx, const char* environment) {
     const DRIVER_INFO_2A* drivers = reinterpret_cast<const DRIVER_INFO_2A*>(buffer.Data());
 
     CTextList candidates = db.DriversToRemove();
-    const CTextList staying = StayingDrivers(db.printers);
+    const std::vector<DriverInUse> heldByForeign = db.DriversForeignPrintersKeep();
+    const CDriverUsers users(db.printers);
     for (DWORD i = 0; i < returned; ++i) {
         const char* name = drivers[i].pName;
         if (IsEmptyText(name)) continue;
+        // The family's driver stays for a printer without the family's marker; the run
+        // says which one holds it.
+        bool held = false;
+        for (const DriverInUse& use : heldByForeign) {
+            if (!EqualsNoCase(use.driver.c_str(), name)) continue;
+            ctx.Outcome().Kept(ItemKind::Driver, DriverItemName(name, drivers[i].pEnvironment), KeptReason::InUse,
+                               ERROR_SUCCESS, use.printer);
+            held = true;
+        }
+        if (held) continue;
         if (!db.bKeepGuise && std::strstr(name, "(PSCRIPT)") && !PrinterOpens(name)) candidates.PushBack(name);
         candidates.Sort();
         candidates.Unique();
         if (!candidates.Contains(name)) continue;
+        // Whatever made it a candidate, a driver that a printer not being removed uses
+        // stays, in this environment as in the others.
+        if (const std::string* user = users.UserOf(name)) {
+            ctx.Outcome().Kept(ItemKind::Driver, DriverItemName(name, drivers[i].pEnvironment), KeptReason::InUse,
+                               ERROR_SUCCESS, *user);
+            continue;
+        }
 
         SetLastError(ERROR_SUCCESS);
         if (!DeletePrinterDriverA(nullptr, env, const_cast<LPSTR>(name))) {
@@ -145,7 +265,7 @@ void RemoveDrivers(RemovalContext& ctx, const char* environment) {
         }
         const char* keyEnvironment = env ? env : drivers[i].pEnvironment;
         QueueDriverKeys(ctx.Plan(), ctx.Os(), keyEnvironment, name);
-        UninstallOemInf(ctx, name, staying);
+        UninstallOemInf(ctx, name, users);
     }
 }
 
@@ -191,19 +311,23 @@ void FindOemInfForDriver(char* result, size_t resultSize, const char* driverName
 
     const char* key = ModelOfVariant(nModelVariant).pszInfNameKey;
     std::vector<char> entry(kEntryBuffer, '\0');
+    // The file that names the driver best; of equally good ones the first listed.
+    Naming found = Naming::None;
     for (const char* name = names.data(); *name; name += std::strlen(name) + 1) {
         if (!StartsWithNoCase(name, "OEM")) continue;
         std::string path = infDirectory + name;
         if (path.size() > TEXT_MAX) continue;
         entry[0] = '\0';
         GetPrivateProfileStringA("Strings", key, "", entry.data(), kEntryBuffer, path.c_str());
-        if (entry[0] == '\0' || !std::strstr(entry.data(), driverName)) continue;
+        const Naming naming = HowEntryNames(entry.data(), driverName, true);
+        if (naming <= found) continue;
         bool namesStayingDriver = false;
         for (const std::string& staying : stayingDrivers)
-            if (!staying.empty() && ContainsNoCase(entry.data(), staying.c_str())) namesStayingDriver = true;
+            if (HowEntryNames(entry.data(), staying.c_str(), false) != Naming::None) namesStayingDriver = true;
         if (namesStayingDriver) continue;
         if (std::strlen(name) >= resultSize) continue;
         CopyText(result, name, resultSize);
-        return;
+        found = naming;
+        if (found == Naming::Exactly) return;
     }
 }

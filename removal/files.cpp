@@ -86,6 +86,64 @@ bool IsKept(const CTextList* keep, const std::string& path, const char* bareName
     return false;
 }
 
+// A path as the file system compares it: case folded, "/" as "\", no doubled or
+// trailing separators (a UNC path keeps its leading pair).
+std::string PathKey(const std::string& path) {
+    std::string out;
+    for (size_t i = 0; i < path.size(); ++i) {
+        char c = path[i] == '/' ? '\\' : path[i];
+        if (c == '\\' && i > 1 && !out.empty() && out.back() == '\\') continue;
+        out += c;
+    }
+    while (out.size() > 1 && out.back() == '\\') out.pop_back();
+    return FoldCase(out.c_str());
+}
+
+// An absolute path: a drive and a backslash, or a server and share.
+bool IsAbsolutePath(const std::string& path) {
+    return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+           (path.size() > 2 && path[0] == '\\' && path[1] == '\\');
+}
+
+// Whether a directory holds nothing but "." and "..".
+bool IsEmptyDirectory(const std::string& dir) {
+    const std::string pattern = WithBackslash(dir) + "*.*";
+    if (!FitsPath(pattern)) return false;
+    WIN32_FIND_DATAA fd;
+    CFindHandle find(FindFirstFileA(pattern.c_str(), &fd));
+    if (!find) return false;
+    do {
+        if (std::strcmp(fd.cFileName, ".") != 0 && std::strcmp(fd.cFileName, "..") != 0) return false;
+    } while (FindNextFileA(find.Get(), &fd));
+    return true;
+}
+
+// Removes an emptied directory of the family's, unless a kept path lies in it; the
+// directory then stays, recorded with the kept item when it would have gone.
+void PruneDirectory(const std::string& dir, const std::vector<KeptPath>* keptPaths, CRemovalOutcome* outcome) {
+    if (const KeptPath* held = keptPaths ? KeptPathWithin(*keptPaths, dir) : nullptr) {
+        if (outcome && IsEmptyDirectory(dir))
+            outcome->Kept(ItemKind::File, WithBackslash(dir), KeptReason::HoldsOthers, ERROR_SUCCESS, held->item);
+        return;
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+// The paths the kept items of the run name with a directory: the files the drivers
+// still installed use, and kept Files items written with their full path.
+std::vector<KeptPath> KeptPathsOfRun(const RemovalContext& ctx) {
+    std::vector<KeptPath> kept;
+    for (const std::string& file : ctx.UsedDriverFiles())
+        if (IsAbsolutePath(file)) kept.push_back({file, file});
+    for (const std::string& item : ctx.Database().keep.Files) {
+        std::string path = item.substr(0, item.find('='));
+        path.erase(0, path.find_first_not_of(" \t"));
+        path.erase(path.find_last_not_of(" \t") + 1);
+        if (IsAbsolutePath(path)) kept.push_back({path, item});
+    }
+    return kept;
+}
+
 bool IsReparsePoint(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kReparsePoint);
@@ -293,8 +351,21 @@ bool DeleteOneFile(RemovalContext& ctx, const char* path, ItemKind kind) {
     return DeleteOrScheduleFile(ctx.Os(), path, &ctx.Outcome(), kind);
 }
 
+const KeptPath* KeptPathWithin(const std::vector<KeptPath>& kept, const std::string& path) {
+    const std::string key = PathKey(path);
+    if (key.empty()) return nullptr;
+    for (const KeptPath& k : kept) {
+        const std::string other = PathKey(k.path);
+        if (other == key ||
+            (other.size() > key.size() && other.compare(0, key.size(), key) == 0 && other[key.size()] == '\\'))
+            return &k;
+    }
+    return nullptr;
+}
+
 bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* name, int depth,
-                      bool removeDirectories, const CTextList* keep, CRemovalOutcome* outcome) {
+                      bool removeDirectories, const CTextList* keep, CRemovalOutcome* outcome,
+                      const std::vector<KeptPath>* keptPaths) {
     if (IsEmptyText(name) || !directory) return false;
     const std::string dir = WithBackslash(directory);
     if (!IsSearchableDirectory(dir)) return false;
@@ -311,9 +382,9 @@ bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* n
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             // A link's target is not the family's to search or prune.
             if (fd.cFileName[0] == '.' || depth <= 0 || (fd.dwFileAttributes & kReparsePoint)) continue;
-            if (DeleteFileInTree(os, path.c_str(), name, depth - 1, removeDirectories, keep, outcome))
+            if (DeleteFileInTree(os, path.c_str(), name, depth - 1, removeDirectories, keep, outcome, keptPaths))
                 scheduled = true;
-            if (removeDirectories) RemoveDirectoryA(path.c_str());
+            if (removeDirectories) PruneDirectory(path, keptPaths, outcome);
         } else if (EqualsNoCase(fd.cFileName, name)) {
             if (IsKept(keep, path, name)) {
                 if (outcome) outcome->Kept(ItemKind::File, path, KeptReason::InUse);
@@ -333,7 +404,15 @@ void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
         ctx.Outcome().Kept(ItemKind::File, bare, KeptReason::PartOfWindows);
         return;
     }
+    // A file that a kept item names stays wherever it is, whoever asks for it.
+    const std::string key = CComponentProfile::ItemKey(LIST_FILES, bare.c_str());
+    for (const std::string& item : ctx.Database().keep.Files) {
+        if (CComponentProfile::ItemKey(LIST_FILES, item.c_str()) != key) continue;
+        ctx.Outcome().Kept(ItemKind::File, bare, KeptReason::HoldsOthers, ERROR_SUCCESS, item);
+        return;
+    }
     const CTextList* keep = &ctx.UsedDriverFiles();
+    const std::vector<KeptPath> keptPaths = KeptPathsOfRun(ctx);
     CRemovalOutcome* outcome = &ctx.Outcome();
 
     for (const std::string& item : ctx.SystemDirs()) {
@@ -372,8 +451,8 @@ void RemoveFileEverywhere(RemovalContext& ctx, const char* name) {
             continue;
         }
         if (!IsSearchableDirectory(dir)) continue;
-        DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kOemDepth, true, keep, outcome);
-        RemoveDirectoryA(dir.c_str());
+        DeleteFileInTree(ctx.Os(), dir.c_str(), bare.c_str(), kOemDepth, true, keep, outcome, &keptPaths);
+        PruneDirectory(dir, &keptPaths, outcome);
     }
 }
 

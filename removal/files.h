@@ -5,26 +5,45 @@
 // needed. Files that a driver still installed uses are never deleted.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/win.h"
 #include "removal/context.h"
+
+// A path that a kept item names (a file, or a folder), with that item for the record.
+struct KeptPath {
+    std::string path;
+    std::string item;
+};
+
+// The first of kept that is path itself or lies inside it, null when none is: deleting
+// or pruning path would take what a kept item names with it. Paths compare ignoring
+// case, "/" as "\", with doubled and trailing separators dropped.
+const KeptPath* KeptPathWithin(const std::vector<KeptPath>& kept, const std::string& path);
 
 // The file step (run only when no printer of the family stays).
 void RemoveFiles(RemovalContext& ctx);
 
 // Deletes every copy of a file name (a directory part is ignored) in the searched
 // directories; records each copy in the outcome (a scheduled one asks for a restart).
+// A name that a kept Files item names stays everywhere, and no OEM directory that holds
+// a path a kept item names (a file the drivers still installed use, a kept item written
+// with its full path) is pruned; the record names the kept item.
 void RemoveFileEverywhere(RemovalContext& ctx, const char* name);
 
 // Deletes every file called name in a directory tree, down to depth levels of
-// subdirectories; with removeDirectories, subdirectories left empty go too. A path in
-// keep (a full path, or a bare file name for any directory) is never deleted. The tree
-// walk does not enter reparse points, and a directory that is empty, relative or a
-// drive root is not searched at all. True when at least one copy had to be scheduled.
-// Each copy deleted, scheduled or kept is recorded in outcome when one is given.
+// subdirectories; with removeDirectories, subdirectories left empty go too, but none
+// that is or holds one of keptPaths. A path in keep (a full path, or a bare file name
+// for any directory) is never deleted. The tree walk does not enter reparse points,
+// and a directory that is empty, relative or a drive root is not searched at all. True
+// when at least one copy had to be scheduled. Each copy deleted, scheduled or kept is
+// recorded in outcome when one is given, and so is a directory left for a kept path.
 bool DeleteFileInTree(const COSVersion& os, const char* directory, const char* name, int depth,
-                      bool removeDirectories, const CTextList* keep = nullptr, CRemovalOutcome* outcome = nullptr);
+                      bool removeDirectories, const CTextList* keep = nullptr, CRemovalOutcome* outcome = nullptr,
+                      const std::vector<KeptPath>* keptPaths = nullptr);
 
 // Deletes one file after clearing its read-only, hidden and system attributes; a file
 // that is there but cannot be deleted is scheduled for the next start. A missing file

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/dirresolver.h"
 #include "core/handles.h"
@@ -133,6 +134,46 @@ std::string ResolveDir(int code, const char* group) {
     return path;
 }
 
+// The files a shortcut item names: the name as given, then as a shortcut and as a
+// program information file (once when the name already has that extension), in the
+// group's folder of both Programs menus and, for STARTUP, in the Startup folders.
+std::vector<std::string> ShortcutPaths(const char* group, const char* description, const char* location) {
+    std::vector<std::string> paths;
+    CFileSpec shortcut;
+    shortcut.SetPath(description);
+    const std::string name = shortcut.szFName;
+    const std::string file = name + shortcut.szExt;
+    if (!IsFileName(file) || name.empty()) return paths;
+
+    const bool startup = EqualsNoCase(location, "STARTUP");
+    const ShortcutDir* dirs = startup ? kStartupDirs : kProgramsDirs;
+    const size_t count = startup ? sizeof kStartupDirs / sizeof kStartupDirs[0]
+                                 : sizeof kProgramsDirs / sizeof kProgramsDirs[0];
+    CTextList done;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string dir = ResolveDir(dirs[i].code, dirs[i].inGroup ? group : nullptr);
+        // A folder that two codes name (the alternate start-up folders of later
+        // systems) is handled once.
+        if (dir.empty() || done.Contains(dir.c_str())) continue;
+        done.PushBack(dir);
+        const char* const extensions[] = {shortcut.szExt, ".LNK", ".PIF"};
+        for (size_t e = 0; e < 3; ++e) {
+            if (e > 0 && EqualsNoCase(extensions[e], shortcut.szExt)) continue;
+            char path[MAX_PATH];
+            if (JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+// The group's folder in one Programs menu, without its closing backslash; "" when the
+// menu resolves to nothing.
+std::string GroupFolder(int code, const char* group) {
+    std::string dir = ResolveDir(code, group);
+    if (!dir.empty()) dir.pop_back();
+    return dir;
+}
+
 // Whether the shortcut file at path, directly in a start-up folder, may go: it is
 // missing (nothing to do), or its target is a program the family starts at log-on.
 // Another program's shortcut, or one whose target cannot be read, stays and is
@@ -147,36 +188,27 @@ bool StartsFamilyProgram(RemovalContext& ctx, const char* path) {
 }
 
 void DeleteShortcutEverywhere(RemovalContext& ctx, const char* group, const char* description,
-                              const char* location) {
-    CFileSpec shortcut;
-    shortcut.SetPath(description);
-    const std::string name = shortcut.szFName;
-    const std::string file = name + shortcut.szExt;
-    if (!IsFileName(file) || name.empty()) return;
-
-    const bool startup = EqualsNoCase(location, "STARTUP");
-    const ShortcutDir* dirs = startup ? kStartupDirs : kProgramsDirs;
-    const size_t count = startup ? sizeof kStartupDirs / sizeof kStartupDirs[0]
-                                 : sizeof kProgramsDirs / sizeof kProgramsDirs[0];
-    CTextList done;
-    for (size_t i = 0; i < count; ++i) {
-        const std::string dir = ResolveDir(dirs[i].code, dirs[i].inGroup ? group : nullptr);
-        // A folder that two codes name (the alternate start-up folders of later
-        // systems) is handled once.
-        if (dir.empty() || done.Contains(dir.c_str())) continue;
-        done.PushBack(dir);
-        // The name as given, then as a shortcut and as a program information file
-        // (once when the name already has that extension).
-        const char* const extensions[] = {shortcut.szExt, ".LNK", ".PIF"};
-        for (size_t e = 0; e < 3; ++e) {
-            if (e > 0 && EqualsNoCase(extensions[e], shortcut.szExt)) continue;
-            char path[MAX_PATH];
-            if (!JoinPath(path, dir.c_str(), name.c_str(), extensions[e])) continue;
-            // A start-up folder is everyone's: a shortcut of that name goes only when
-            // it starts one of the family's log-on programs.
-            if (!dirs[i].inGroup && !StartsFamilyProgram(ctx, path)) continue;
-            DeleteOneFile(ctx, path, ItemKind::Shortcut);
+                              const char* location, const std::vector<KeptPath>& kept) {
+    // A start-up folder is everyone's, even when a group's name leads into it.
+    std::vector<std::string> startupDirs;
+    for (int code : {DIR_STARTUP, DIR_ALTSTARTUP, DIR_COMMON_STARTUP, DIR_COMMON_ALTSTARTUP}) {
+        const std::string dir = ResolveDir(code, nullptr);
+        if (!dir.empty()) startupDirs.push_back(dir);
+    }
+    for (const std::string& path : ShortcutPaths(group, description, location)) {
+        // A file that a kept item names too stays for it.
+        if (const KeptPath* held = KeptPathWithin(kept, path)) {
+            if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+                ctx.Outcome().Kept(ItemKind::Shortcut, path, KeptReason::HoldsOthers, ERROR_SUCCESS, held->item);
+            continue;
         }
+        const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+        bool inStartup = false;
+        for (const std::string& dir : startupDirs) inStartup = inStartup || EqualsNoCase(folder.c_str(), dir.c_str());
+        // There a shortcut of that name goes only when it starts one of the family's
+        // log-on programs.
+        if (inStartup && !StartsFamilyProgram(ctx, path.c_str())) continue;
+        DeleteOneFile(ctx, path.c_str(), ItemKind::Shortcut);
     }
 }
 
@@ -188,12 +220,16 @@ void RemoveFolderOfGroup(RemovalContext& ctx, const std::string& dir, const char
 }
 
 // The group's folder in the Programs menu the installers put groups in (the common
-// one on NT), removed once it is empty; a folder that stays filled for 3 s stays.
-void RemoveGroupFolder(RemovalContext& ctx, const char* group) {
-    std::string dir = ResolveDir(ctx.Os().IsNT() ? DIR_COMMON_PROGRAMS : DIR_PROGRAMS, group);
+// one on NT), removed once it is empty; a folder that stays filled for 3 s stays, and
+// so does one that holds what a kept item names.
+void RemoveGroupFolder(RemovalContext& ctx, const char* group, const std::vector<KeptPath>& kept) {
+    const std::string dir = GroupFolder(ctx.Os().IsNT() ? DIR_COMMON_PROGRAMS : DIR_PROGRAMS, group);
     if (dir.empty()) return;
-    dir.pop_back();  // the folder itself, not its contents
     if (GetFileAttributesA(dir.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (const KeptPath* held = KeptPathWithin(kept, dir)) {
+        ctx.Outcome().Kept(ItemKind::ProgramGroup, group, KeptReason::HoldsOthers, ERROR_SUCCESS, held->item);
+        return;
+    }
     if (IsDirectoryEmpty(dir.c_str())) {
         RemoveFolderOfGroup(ctx, dir, group);
         return;
@@ -215,32 +251,90 @@ void RemoveGroupFolder(RemovalContext& ctx, const char* group) {
     }
 }
 
-void RemoveShortcutItem(RemovalContext& ctx, const char* item) {
-    if (std::strlen(item) >= kItemField) return;
+// One item taken apart: the group, the shortcut (when the item names one) and its
+// special location, each unquoted. False for an item that names nothing.
+struct ShortcutItem {
+    std::string group;
+    bool hasShortcut = false;
+    std::string description;
+    std::string location;
+};
+
+bool ParseShortcutItem(const char* item, ShortcutItem& out) {
+    if (std::strlen(item) >= kItemField) return false;
     char text[kItemField];
     std::strcpy(text, item);
     char* description = SplitAt(text, ',');
     char* location = description ? SplitAt(description, ',') : nullptr;
     char* group = text;
-    if (IsEmptyText(group)) return;
+    if (IsEmptyText(group)) return false;
     StripChar(group, '"');
+    out.group = group;
     // Present is decided before the quotes go: "" names a shortcut without a name,
     // which is passed over below, never taken for the group's folder.
-    const bool hasShortcut = description && *description;
-    if (hasShortcut) {
+    out.hasShortcut = description && *description;
+    if (out.hasShortcut) {
         StripChar(description, '"');
-        if (IsEmptyText(description)) return;
+        if (IsEmptyText(description)) return false;
+        out.description = description;
+        if (location) StripChar(location, '"');
+        out.location = location ? location : "";
+    }
+    return true;
+}
+
+// What the kept items of the list name on this system: their shortcut files, and the
+// folders of the groups they name without a shortcut, in both Programs menus.
+std::vector<KeptPath> KeptShortcutPaths(const CTextList& keptItems) {
+    std::vector<KeptPath> kept;
+    for (const std::string& text : keptItems) {
+        ShortcutItem item;
+        if (!ParseShortcutItem(text.c_str(), item) || !IsGroupBelowPrograms(item.group.c_str())) continue;
+        if (item.hasShortcut) {
+            for (const std::string& path :
+                 ShortcutPaths(item.group.c_str(), item.description.c_str(), item.location.c_str()))
+                kept.push_back({path, text});
+            continue;
+        }
+        for (int code : {DIR_PROGRAMS, DIR_COMMON_PROGRAMS}) {
+            const std::string dir = GroupFolder(code, item.group.c_str());
+            if (!dir.empty()) kept.push_back({dir, text});
+        }
+    }
+    return kept;
+}
+
+// The first kept item that names the same group item for the Program Manager.
+const std::string* KeptProgmanItem(const CTextList& keptItems, const ShortcutItem& item) {
+    for (const std::string& text : keptItems) {
+        ShortcutItem other;
+        if (ParseShortcutItem(text.c_str(), other) && other.hasShortcut &&
+            EqualsNoCase(other.group.c_str(), item.group.c_str()) &&
+            EqualsNoCase(other.description.c_str(), item.description.c_str()))
+            return &text;
+    }
+    return nullptr;
+}
+
+void RemoveShortcutItem(RemovalContext& ctx, const char* text, const std::vector<KeptPath>& kept) {
+    ShortcutItem item;
+    if (!ParseShortcutItem(text, item)) return;
+    const char* group = item.group.c_str();
+    if (item.hasShortcut) {
+        const char* description = item.description.c_str();
         if (ctx.Os().IsWin32s()) {
-            if (ProgmanDeleteItem(group, description))
-                ctx.Outcome().Removed(ItemKind::Shortcut, std::string(group) + "\\" + description);
+            const std::string name = item.group + "\\" + item.description;
+            if (const std::string* held = KeptProgmanItem(ctx.Database().keep.Shortcuts, item))
+                ctx.Outcome().Kept(ItemKind::Shortcut, name, KeptReason::HoldsOthers, ERROR_SUCCESS, *held);
+            else if (ProgmanDeleteItem(group, description))
+                ctx.Outcome().Removed(ItemKind::Shortcut, name);
             return;
         }
         if (!IsGroupBelowPrograms(group)) return;
-        if (location) StripChar(location, '"');
-        DeleteShortcutEverywhere(ctx, group, description, location);
+        DeleteShortcutEverywhere(ctx, group, description, item.location.c_str(), kept);
         return;
     }
-    if (IsGroupBelowPrograms(group)) RemoveGroupFolder(ctx, group);
+    if (IsGroupBelowPrograms(group)) RemoveGroupFolder(ctx, group, kept);
 }
 
 // ---- DDE -----------------------------------------------------------------------------
@@ -324,6 +418,8 @@ void RemoveShortcuts(RemovalContext& ctx) {
     items.Assign(ctx.Plan().Shortcuts);
     items.Unique();
     items.Sort();
+    // What the printers that stay keep is never taken, whichever item names it.
+    const std::vector<KeptPath> kept = KeptShortcutPaths(ctx.Database().keep.Shortcuts);
     // Last to first: a group's items sort after the group's own item.
-    for (auto it = items.rbegin(); it != items.rend(); ++it) RemoveShortcutItem(ctx, it->c_str());
+    for (auto it = items.rbegin(); it != items.rend(); ++it) RemoveShortcutItem(ctx, it->c_str(), kept);
 }

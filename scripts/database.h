@@ -2,6 +2,7 @@
 // the installed printers, and the removal plan computed from them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/version.h"
@@ -14,6 +15,12 @@
 class CSwitchList;
 
 typedef std::vector<CComponentProfile> ComponentProfileList;
+
+// A driver and a printer that uses it.
+struct DriverInUse {
+    std::string driver;
+    std::string printer;
+};
 
 class CUninstallDatabase {
 public:
@@ -69,7 +76,9 @@ public:
     void PrepareCandidates(const CSwitchList& switches);
     void PrepareCandidates(bool bUnguise);
     // Computes keep, plan, the printer counts and bKeepGuise for the current bKeep
-    // marks; clears bKeep of the aliases of printers that go.
+    // marks; clears bKeep of the aliases of printers that go. A printer without the
+    // family's marker (bForeign) on a driver of the family stays, whatever its mark,
+    // and protects and counts like a family printer that stays.
     bool BuildPlan();
     // The same for a request: the records' bKeep marks are set from it first (a chosen
     // printer goes, every other one stays), so the same request always gives the same
@@ -84,6 +93,9 @@ public:
     // The drivers the driver step deletes for the last plan: the plan's, and the driver
     // of every printer that goes which no staying printer uses. Sorted, unique.
     CTextList DriversToRemove() const;
+    // The drivers that the removal would take but printers without the family's marker
+    // still use, each with the first such printer: they stay for it. For the last plan.
+    std::vector<DriverInUse> DriversForeignPrintersKeep() const;
     // Printers that can still be offered for removal: neither foreign nor removed, and
     // passing the command-line filter.
     int CountCandidatePrinters() const;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/flavour.h"
@@ -114,20 +115,33 @@ bool CUninstallDatabase::BuildPlan() {
         kept.push_back(&profiles[index]);
     };
 
+    // The drivers of the family's own printers, those deleted earlier in the run too:
+    // the run deletes such a driver when its printers go.
+    std::unordered_set<std::string> familyPrinterDrivers;
+    for (const InstalledPrinter& printer : printers)
+        if (!printer.bForeign && !IsEmptyText(printer.szDriverName))
+            familyPrinterDrivers.insert(FoldCase(printer.szDriverName));
+
     for (const InstalledPrinter& printer : printers) {
-        if (printer.bForeign || printer.bRemoved) continue;
-        if (!printer.bKeep) {
+        if (printer.bRemoved) continue;
+        const std::string driver = FoldCase(printer.szDriverName);
+        auto named = byName.find(driver);
+        const size_t none = profiles.size();
+        size_t profile = named != byName.end() ? named->second : none;
+        if (profile == none) {
+            auto maker = byMaker.find(FoldCase(FirstWord(printer.szDriverName).c_str()));
+            if (maker != byMaker.end()) profile = maker->second;
+        }
+        if (printer.bForeign) {
+            // A printer without the family's marker is never removed; on a driver of the
+            // family it still uses that driver and what the family installed beside it.
+            if (profile == none && familyPrinterDrivers.count(driver) == 0) continue;
+        } else if (!printer.bKeep) {
             ++nRemovedPrinters;
             continue;
         }
         ++nKeptPrinters;
-        auto named = byName.find(FoldCase(printer.szDriverName));
-        if (named != byName.end()) {
-            keepProfile(named->second);
-            continue;
-        }
-        auto maker = byMaker.find(FoldCase(FirstWord(printer.szDriverName).c_str()));
-        if (maker != byMaker.end()) keepProfile(maker->second);
+        if (profile != none) keepProfile(profile);
     }
 
     // When the whole family goes, the plan starts from a working copy of the
@@ -167,9 +181,10 @@ bool CUninstallDatabase::BuildPlan(const RemovalRequest& request) {
 CTextList CUninstallDatabase::DriversToRemove() const {
     CTextList drivers;
     drivers.Append(plan.Drivers);
+    // Every printer still installed keeps its driver, a foreign one too.
     CTextList kept;
     for (const InstalledPrinter& printer : printers)
-        if (printer.bKeep) kept.PushBack(printer.szDriverName);
+        if ((printer.bKeep || printer.bForeign) && !printer.bRemoved) kept.PushBack(printer.szDriverName);
     // Deleted printers count: a driver's printer deleted earlier still went with it.
     for (const InstalledPrinter& printer : printers) {
         if (printer.bKeep || printer.bForeign || IsEmptyText(printer.szDriverName)) continue;
@@ -178,6 +193,29 @@ CTextList CUninstallDatabase::DriversToRemove() const {
     drivers.Sort();
     drivers.Unique();
     return drivers;
+}
+
+std::vector<DriverInUse> CUninstallDatabase::DriversForeignPrintersKeep() const {
+    // What the family's own printers decide: a driver that one of them keeps stays
+    // anyway, one that only printers that go use would go with them.
+    CTextList staying, going, protectedDrivers;
+    for (const InstalledPrinter& printer : printers) {
+        if (printer.bForeign || IsEmptyText(printer.szDriverName)) continue;
+        (printer.bKeep && !printer.bRemoved ? staying : going).PushBack(printer.szDriverName);
+    }
+    for (const CComponentProfile& profile : profiles)
+        if (profile.bIgnore || profile.bCatchAll) protectedDrivers.Append(profile.Drivers);
+    std::vector<DriverInUse> held;
+    CTextList named;
+    for (const InstalledPrinter& printer : printers) {
+        const char* driver = printer.szDriverName;
+        if (!printer.bForeign || printer.bRemoved || IsEmptyText(driver) || named.Contains(driver)) continue;
+        if (staying.Contains(driver) || protectedDrivers.Contains(driver)) continue;
+        if (!candidates.Drivers.Contains(driver) && !going.Contains(driver)) continue;
+        named.PushBack(driver);
+        held.push_back({driver, printer.szPrinterName});
+    }
+    return held;
 }
 
 CComponentProfile CUninstallDatabase::ActionsFor(const RemovalRequest& request) {

@@ -33,7 +33,7 @@ Function Kernel32Function(const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
 }
 
-const char* DecideNativeEnvironment() {
+const char* AskNativeEnvironment() {
     // IsWow64Process2 names the native machine itself. GetNativeSystemInfo does not
     // always: an x86 process on ARM64 is shown an x86 (or x64) machine, the one it is
     // emulated on, so it serves only where IsWow64Process2 is missing (before
@@ -57,6 +57,15 @@ const char* DecideNativeEnvironment() {
 }
 
 }  // namespace
+
+const char* DecideNativeEnvironment() {
+    // A function the system lacks leaves ERROR_PROC_NOT_FOUND behind; the caller's
+    // next call must not see it.
+    const DWORD error = GetLastError();
+    const char* native = AskNativeEnvironment();
+    SetLastError(error);
+    return native;
+}
 
 const char* NativeEnvironment() {
     static const char* const native = DecideNativeEnvironment();

@@ -8,9 +8,13 @@
 // installed for the native environment. So under WOW64 the library passes the
 // native environment in place of the default; an environment that the program names
 // is passed as it is, and on 32-bit Windows nothing changes.
+//
+// The host build of the 32-bit program's flavour hands the same calls through this
+// mapping over the simulated spooler (platform/host/src/spooler.cpp), so that the
+// simulated machine is asked what Windows is asked.
 #pragma once
 
-#include <windows.h>
+#include "platform/win.h"
 
 namespace vspool {
 
@@ -37,8 +41,13 @@ const char* NativeEnvironmentFor(bool wow64, WORD nativeArchitecture);
 // The processor architecture of a machine type; kArchitectureUnknown for others.
 WORD ArchitectureOfMachine(USHORT machine);
 
-// NativeEnvironmentFor this process, decided on the first call and kept: whether
-// the process runs under WOW64 does not change while it runs.
+// NativeEnvironmentFor this process, as the system answers now (IsWow64Process2,
+// or IsWow64Process with GetNativeSystemInfo where it is missing). The last error
+// is left as it was.
+const char* DecideNativeEnvironment();
+
+// DecideNativeEnvironment on the first call, then kept: whether the process runs
+// under WOW64 does not change while it runs.
 const char* NativeEnvironment();
 
 // True when the program asks for the local default environment.

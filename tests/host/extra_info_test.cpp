@@ -70,6 +70,15 @@ protected:
     // Runs the dialog; each action is a click on a control (0: only look), and what the
     // dialog shows after it is recorded. The dialog is closed at the end.
     INT_PTR Run(int nSelected, const std::vector<int>& clicks) {
+        // The printers not marked kept are the ones chosen.
+        std::vector<size_t> chosen;
+        for (size_t i = 0; i < database_.printers.size(); ++i)
+            if (!database_.printers[i].bKeep) chosen.push_back(i);
+        EXPECT_EQ(size_t(nSelected), chosen.size());
+        return RunFor(RemovalRequest(chosen, int(database_.printers.size()), 0), clicks);
+    }
+    // The same for a request made apart from the records' marks.
+    INT_PTR RunFor(const RemovalRequest& request, const std::vector<int>& clicks) {
         seen_.clear();
         for (int id : clicks)
             vsim::Ui().Then([this, id] {
@@ -80,12 +89,7 @@ protected:
                 return true;
             });
         vsim::Ui().Then([] { return vsim::PressButton(Dialog(), IDOK); });
-        // The printers not marked kept are the ones chosen.
-        std::vector<size_t> chosen;
-        for (size_t i = 0; i < database_.printers.size(); ++i)
-            if (!database_.printers[i].bKeep) chosen.push_back(i);
-        EXPECT_EQ(size_t(nSelected), chosen.size());
-        CExtraInfoDlg dialog(&database_, RemovalRequest(chosen, int(database_.printers.size()), 0));
+        CExtraInfoDlg dialog(&database_, request);
         return dialog.DoModal(GetModuleHandleA(nullptr), nullptr);
     }
 
@@ -180,6 +184,30 @@ TEST_F(ExtraInfo, ProfileOnlyViewNamesTheProfileOfTheOnePrinter) {
         } else {
             EXPECT_FALSE(seen_[2].rows.empty()) << "the removal plan is shown instead";
         }
+    }
+}
+
+// The one printer's profile is the chosen printer's, whatever is listed after it with
+// bKeep clear: another maker's printer, an alias that goes with the chosen printer, or
+// a family printer on another driver.
+TEST_F(ExtraInfo, ProfileOnlyViewTakesTheChosenPrinterWhateverFollowsIt) {
+    struct Case {
+        const char* what;
+        InstalledPrinter after;
+    } cases[] = {
+        {"another maker's printer", Printer("Desk", "Other Laser", FALSE)},
+        {"an alias of the chosen printer", Printer("Office Alias", "Guise Printer (PSCRIPT)", TRUE, "Office")},
+        {"a family printer on another driver", Printer("Lab", "VELMORA Sparrow", FALSE)},
+    };
+    cases[0].after.bFamilyDriver = FALSE;
+    cases[0].after.bForeign = TRUE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        database_.printers = {Printer("Office", kLark, FALSE), c.after};
+        RunFor(RemovalRequest({0}, 2, 0), {IDC_PROFILE_ONLY});
+        ASSERT_EQ(1u, seen_.size());
+        EXPECT_TRUE(seen_[0].checkEnabled);
+        EXPECT_EQ("Extra Info - Printer: VELMORA Quillon LarkSE", seen_[0].title);
     }
 }
 

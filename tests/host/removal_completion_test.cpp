@@ -209,10 +209,15 @@ TEST_F(Completion, TheIncompleteMessageNamesWhatStayedAndWhy) {
     outcome.Kept(ItemKind::Printer, "Busy Printer", KeptReason::PendingDeletion);
     for (int i = 1; i <= 5; ++i) outcome.Failed(ItemKind::File, "C:\\f" + std::to_string(i) + ".dll", 5);
     outcome.Kept(ItemKind::Driver, "VELMORA Quillon LarkSE (Windows x64)", KeptReason::RefusedBySpooler, 3001);
+    outcome.Kept(ItemKind::Driver, "Acme Laser (PSCRIPT) (Windows NT x86)", KeptReason::InUse, ERROR_SUCCESS,
+                 "Front Desk");
+    outcome.Kept(ItemKind::PrintProcessor, "VelProc", KeptReason::InUse);
     const std::string message = IncompleteMessage(outcome, setup_->text);
     const std::string expected = Text(IDS_INCOMPLETE) + "\n" +
                                  "\n打印机：1 项\n    Busy Printer（" + Text(IDS_REASON_PENDING) + "）" +
-                                 "\n驱动程序：1 项\n    VELMORA Quillon LarkSE (Windows x64)（后台打印程序拒绝删除，错误 3001）" +
+                                 "\n驱动程序：2 项\n    VELMORA Quillon LarkSE (Windows x64)（后台打印程序拒绝删除，错误 3001）" +
+                                 "\n    Acme Laser (PSCRIPT) (Windows NT x86)（" + Text(IDS_REASON_IN_USE) + "：Front Desk）" +
+                                 "\n打印处理器：1 项\n    VelProc（" + Text(IDS_REASON_IN_USE) + "）" +
                                  "\n文件：5 项\n    C:\\f1.dll（无法删除，错误 5）\n    C:\\f2.dll（无法删除，错误 5）"
                                  "\n    C:\\f3.dll（无法删除，错误 5）\n    ……另有 2 项";
     EXPECT_EQ(expected, message);

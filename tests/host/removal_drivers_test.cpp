@@ -151,7 +151,15 @@ TEST_F(DriverRemoval, CandidatesComeFromThePlanAndFromChosenPrintersNoStayingPri
         {"the plan names the driver a staying printer shares",
          {"Velmora Laser 5"},
          {{"Front", "Velmora Laser 5", "chosen", true}, {"Office", "Velmora Laser 5", "staying", false}},
-         {"Velmora Laser 5"}},
+         {}},
+        {"the plan names the driver a foreign printer uses",
+         {"Other Vendor 1"},
+         {{"Desk", "OTHER VENDOR 1", "foreign", false}},
+         {}},
+        {"the plan names the driver of a printer deleted in the printer step",
+         {"Velmora Laser 7"},
+         {{"Front", "Velmora Laser 7", "staying", true}},
+         {"Velmora Laser 7"}},
         {"a foreign printer contributes nothing", {}, {{"Desk", "Other Vendor 1", "foreign", false}}, {}},
         {"the staying printer's own driver is no candidate",
          {},
@@ -353,8 +361,10 @@ TEST_F(DriverRemoval, AnInfThatAlsoNamesAStayingPrintersDriverIsPassedOver) {
     fixtures::AddInfFile(M(), "oem3.inf", {"PrinterName1=\"Office Laser 5 and Office Jet 2\""});
     char result[TEXT_FIELD];
 
+    // Even with nothing staying, the file that names the driver as a whole name comes
+    // before the earlier one that holds it inside a longer name.
     FindOemInfForDriver(result, sizeof result, kOfficeLaser5, CTextList());
-    EXPECT_STREQ("oem1.inf", result);
+    EXPECT_STREQ("oem2.inf", result);
 
     CTextList staying;
     staying.PushBack("office laser 50");
@@ -366,6 +376,196 @@ TEST_F(DriverRemoval, AnInfThatAlsoNamesAStayingPrintersDriverIsPassedOver) {
     M().files.Remove(InfPath("oem2.inf"));
     FindOemInfForDriver(result, sizeof result, kOfficeLaser5, staying);
     EXPECT_STREQ("", result);
+}
+
+// Of the files whose entry names the driver, the one that names it best: the entry that
+// is the name itself before the name among other words. A name inside a longer one
+// names another driver, for the removed driver as for the staying ones: "Office Laser
+// 5" staying does not hold on to the file of "Office Laser 50", nor is that file
+// taken for the removed "Office Laser 5".
+TEST_F(DriverRemoval, TheInfThatNamesTheDriverBestIsChosen) {
+    struct Case {
+        const char* what;
+        const char* driver;
+        std::vector<std::pair<std::string, std::string>> infs;  // file, PrinterName1
+        std::vector<const char*> staying;
+        const char* found;
+    } cases[] = {
+        {"the name itself before the name among other words",
+         kOfficeLaser5,
+         {{"oem1.inf", "Office Laser 5 PCL"}, {"oem2.inf", "Office Laser 5"}, {"oem3.inf", "Office Laser 5"}},
+         {},
+         "oem2.inf"},
+        {"the name itself, blanks around it",
+         kOfficeLaser5,
+         {{"oem1.inf", "Office Laser 5 PCL"}, {"oem2.inf", " Office Laser 5 "}},
+         {},
+         "oem2.inf"},
+        {"a whole name among words, not the name inside a longer one",
+         kOfficeLaser5,
+         {{"oem1.inf", "Office Laser 50"}, {"oem2.inf", "Office Laser 5e"}, {"oem3.inf", "Velmora Office Laser 5/PCL"}},
+         {},
+         "oem3.inf"},
+        {"a name inside a longer one is another driver's",
+         kOfficeLaser5,
+         {{"oem1.inf", "Office Laser 50"}, {"oem2.inf", "Office Laser 5e"}, {"oem3.inf", "XOffice Laser 5"}},
+         {},
+         ""},
+        {"an entry that names it twice, once as a whole name",
+         kOfficeLaser5,
+         {{"oem1.inf", "Office Laser 50"}, {"oem2.inf", "Office Laser 50, Office Laser 5"}},
+         {},
+         "oem2.inf"},
+        {"the removed driver's file while a driver of a shorter name stays",
+         "Office Laser 50",
+         {{"oem1.inf", "Office Laser 5"}, {"oem2.inf", "Office Laser 50"}},
+         {kOfficeLaser5},
+         "oem2.inf"},
+        {"a staying driver inside a longer word holds nothing",
+         "Office Laser 50 PCL",
+         {{"oem1.inf", "Office Laser 50 PCL"}},
+         {kOfficeLaser5},
+         "oem1.inf"},
+        {"the staying driver named in another letter case",
+         kOfficeLaser5,
+         {{"oem1.inf", "Office Laser 5 PCL"}, {"oem2.inf", "Office Laser 5 PS"}},
+         {"OFFICE LASER 5 PCL"},
+         "oem2.inf"},
+        {"the best file also names a staying driver, the next best is taken",
+         kOfficeLaser5,
+         {{"oem1.inf", "Office Laser 5, Office Jet 2"}, {"oem2.inf", "Office Laser 50"}, {"oem3.inf", "Office Laser 5 PCL"}},
+         {"Office Jet 2"},
+         "oem3.inf"},
+        {"the driver itself still installed elsewhere holds every file that names it",
+         kOfficeLaser5,
+         {{"oem1.inf", "Office Laser 5"}, {"oem2.inf", "Office Laser 5 PCL"}, {"oem3.inf", "Office Laser 50"}},
+         {"office laser 5"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use("10");
+        for (const auto& inf : c.infs) fixtures::AddInfFile(M(), inf.first, {"PrinterName1=\"" + inf.second + "\""});
+        CTextList staying;
+        for (const char* name : c.staying) staying.PushBack(name);
+        char result[TEXT_FIELD] = "stale";
+        FindOemInfForDriver(result, sizeof result, c.driver, staying);
+        EXPECT_STREQ(c.found, result);
+    }
+}
+
+// "Office Laser 50" stays installed without a printer while "Office Laser 5" goes: the
+// file of the driver that stays is left, the removed driver's own goes.
+TEST_F(DriverRemoval, AnInfOfAnotherInstalledDriverStays) {
+    struct Case {
+        const char* what;
+        std::string stayingIn;  // where "Office Laser 50" is installed
+    } cases[] = {{"in the same environment", ""}, {"for other clients only", kX86}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use("10");
+        Driver(kOfficeLaser5);
+        Driver("Office Laser 50", c.stayingIn);
+        Record("Front", kOfficeLaser5, "chosen", true);
+        fixtures::AddInfFile(M(), "oem1.inf", {"PrinterName1=\"Office Laser 50\""});
+        fixtures::AddInfFile(M(), "oem2.inf", {"PrinterName1=\"Office Laser 5\""});
+
+        for (const char* environment : {static_cast<const char*>(nullptr), "Windows NT x86", "Windows 4.0"})
+            RemoveDrivers(*ctx_, environment);
+
+        EXPECT_FALSE(Installed(kOfficeLaser5));
+        EXPECT_TRUE(Installed("Office Laser 50", c.stayingIn));
+        EXPECT_EQ("oem2.inf", UninstalledInfs());
+        EXPECT_TRUE(InfExists("oem1.inf"));
+        EXPECT_FALSE(InfExists("oem2.inf"));
+        const OutcomeEntry* inf = ctx_->Outcome().Find(ItemKind::OemInf, "oem2.inf");
+        ASSERT_NE(nullptr, inf);
+        EXPECT_EQ(ItemFate::Removed, inf->fate);
+        EXPECT_EQ(nullptr, ctx_->Outcome().Find(ItemKind::OemInf, "oem1.inf"));
+    }
+}
+
+// The driver's file serves every environment the driver is installed in: it goes with
+// the last of them, and stays while one of them is kept.
+TEST_F(DriverRemoval, TheInfGoesWithTheDriversLastEnvironment) {
+    struct Case {
+        const char* what;
+        bool x86Refused;
+        const char* uninstalled;
+    } cases[] = {{"both go", false, "oem5.inf"}, {"the x86 driver is refused", true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use("10");
+        Driver(kOfficeLaser5);
+        Driver(kOfficeLaser5, kX86);
+        db_->plan.Drivers.PushBack(kOfficeLaser5);
+        fixtures::AddInfFile(M(), "oem5.inf", {"PrinterName1=\"Office Laser 5\""});
+
+        RemoveDrivers(*ctx_, nullptr);
+        EXPECT_EQ("", UninstalledInfs()) << "the x86 driver is still installed";
+        if (c.x86Refused) M().system.token = vsim::TokenPreset("user");
+        RemoveDrivers(*ctx_, "Windows NT x86");
+
+        EXPECT_EQ(c.x86Refused, Installed(kOfficeLaser5, kX86));
+        EXPECT_EQ(c.uninstalled, UninstalledInfs());
+        EXPECT_EQ(c.x86Refused, InfExists("oem5.inf"));
+    }
+}
+
+// A driver that a printer not being removed uses stays in every environment, whichever
+// rule made it a candidate: the spooler refuses only the driver of the printer's own
+// environment, and would delete the one it serves to 32-bit clients. The record says
+// which printer keeps it.
+TEST_F(DriverRemoval, ADriverThatAPrinterNotBeingRemovedUsesStaysInEveryEnvironment) {
+    const char kPscript[] = "Acme Laser (PSCRIPT)";
+    struct Case {
+        const char* what;
+        bool byPlan;          // else by the PSCRIPT rule
+        const char* user;     // "staying", "foreign" (records), "spooler" (no record), "deleted"
+        bool stays;
+    } cases[] = {
+        {"PSCRIPT rule, another maker's shared printer", false, "foreign", true},
+        {"PSCRIPT rule, a printer the inventory does not hold", false, "spooler", true},
+        {"PSCRIPT rule, a staying printer", false, "staying", true},
+        {"the plan's list, another maker's printer", true, "foreign", true},
+        {"the plan's list, a printer the inventory does not hold", true, "spooler", true},
+        {"the plan's list, a printer deleted in the printer step", true, "deleted", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use("10");
+        const std::string driver = c.byPlan ? kOfficeLaser5 : kPscript;
+        for (const std::string& env : {kX64, kX86, k9x}) Driver(driver, env);
+        const std::string user = "Reception Share";
+        const std::string kind = c.user;
+        if (kind != "deleted") {
+            vsim::Printer& p = vsim::AddPrinter(M(), user, driver);
+            p.attributes |= PRINTER_ATTRIBUTE_SHARED;
+        }
+        if (kind == "foreign" || kind == "staying") Record(user, driver, kind);
+        if (kind == "deleted") Record(user, driver, "chosen", true);
+        if (c.byPlan)
+            db_->plan.Drivers.PushBack(driver);
+        else
+            db_->bKeepGuise = FALSE;
+        fixtures::AddInfFile(M(), "oem4.inf", {"PrinterName1=\"" + driver + "\""});
+
+        for (const char* environment : {static_cast<const char*>(nullptr), "Windows NT x86", "Windows 4.0"})
+            RemoveDrivers(*ctx_, environment);
+
+        for (const std::string& env : {kX64, kX86, k9x}) {
+            EXPECT_EQ(c.stays, Installed(driver, env)) << env;
+            const OutcomeEntry* e = ctx_->Outcome().Find(ItemKind::Driver, driver + " (" + env + ")");
+            ASSERT_NE(nullptr, e) << env;
+            EXPECT_EQ(c.stays ? ItemFate::Kept : ItemFate::Removed, e->fate) << env;
+            if (c.stays) {
+                EXPECT_EQ(KeptReason::InUse, e->reason) << env;
+                EXPECT_EQ(user, e->detail) << env;
+            }
+        }
+        EXPECT_EQ(c.stays, Keys().empty());
+        EXPECT_EQ(c.stays, InfExists("oem4.inf"));
+    }
 }
 
 TEST_F(DriverRemoval, RemovingADriverUninstallsItsOwnInfAndLeavesTheStayingDriversOne) {

@@ -444,6 +444,78 @@ TEST_F(RemovalFiles, QrestartGoesOnlyWhenNoRestartIsNeeded) {
     }
 }
 
+// --- What a kept item names or holds ---------------------------------------------------
+
+// A path is held by a kept path that is the path itself or lies below it, as the file
+// system compares paths; a name that only begins like the path's last part is no part
+// of it.
+TEST_F(RemovalFiles, KeptPathWithinComparesAsTheFileSystemDoes) {
+    const std::vector<KeptPath> kept = {{"C:\\Program Files\\Vel\\Shared\\rt.dll", "rt"},
+                                        {"\\\\server\\share\\vel\\", "unc"}};
+    struct Case {
+        const char* path;
+        const char* by;  // "" none
+    } const cases[] = {
+        {"C:\\Program Files\\Vel\\Shared\\rt.dll", "rt"},
+        {"c:/program files/VEL//shared\\", "rt"},
+        {"C:\\Program Files\\Vel", "rt"},
+        {"C:\\", "rt"},
+        {"C:\\Program Files\\Vel\\Share", ""},
+        {"C:\\Program Files\\Vel\\Shared\\rt.dll.bak", ""},
+        {"C:\\Program Files\\Vel\\Shared\\rt.dll\\x", ""},
+        {"\\\\server\\share", "unc"},
+        {"\\server\\share", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const KeptPath* held = KeptPathWithin(kept, c.path);
+        EXPECT_EQ(std::string(c.by), held ? held->item : "") << c.path;
+    }
+}
+
+// With no printer of the family staying, what the protected groups keep still stays: a
+// name they keep goes nowhere, not even as the step's own QRESTART.EXE, and no emptied
+// directory of the family's is pruned that holds a path a kept item names (a kept item
+// written with its full path, a file a driver still installed uses); the record names
+// the kept item. A directory beside them goes.
+TEST_F(RemovalFiles, WhatAKeptItemNamesOrHoldsStays) {
+    const std::string oem = "C:\\Program Files\\Velmora\\";
+    const std::string qrestart = m->system.windowsDir + "\\QRESTART.EXE";
+    fs->PutFile(qrestart, "MZ");
+    fs->PutFile(oem + "vlaser.dll", "MZ");
+    fs->MakeDir(oem + "Shared");
+    fs->MakeDir(oem + "Drv\\x64");
+    fs->MakeDir(oem + "Empty");
+    Db().keep.Files.PushBack("qrestart.exe");
+    Db().keep.Files.PushBack(oem + "Shared\\shared_rt.dll");
+    Ctx().UsedDriverFiles().PushBack(oem + "Drv\\x64\\vdrv.dll");
+    Db().plan.OemPaths.PushBack(oem);
+    PlanFiles({"vlaser.dll"});
+    RemoveFiles(Ctx());
+    EXPECT_TRUE(fs->Exists(qrestart));
+    EXPECT_FALSE(fs->Exists(oem + "vlaser.dll"));
+    EXPECT_TRUE(fs->Exists(oem + "Drv\\x64"));
+    EXPECT_TRUE(fs->Exists(oem + "Shared"));
+    EXPECT_FALSE(fs->Exists(oem + "Empty"));
+    const CRemovalOutcome& outcome = Ctx().Outcome();
+    struct Held {
+        std::string name, by;
+    } const held[] = {
+        {"QRESTART.EXE", "qrestart.exe"},
+        {oem + "Shared\\", oem + "Shared\\shared_rt.dll"},
+        {oem + "Drv\\x64\\", oem + "Drv\\x64\\vdrv.dll"},
+    };
+    for (const Held& h : held) {
+        const OutcomeEntry* e = outcome.Find(ItemKind::File, h.name);
+        ASSERT_NE(nullptr, e) << h.name;
+        EXPECT_EQ(ItemFate::Kept, e->fate) << h.name;
+        EXPECT_EQ(KeptReason::HoldsOthers, e->reason) << h.name;
+        EXPECT_EQ(h.by, e->detail) << h.name;
+    }
+    // Held, not failed: the run is complete.
+    EXPECT_TRUE(outcome.Complete());
+}
+
 TEST_F(RemovalFiles, Qreg32sOnWin32sIsScheduledThroughTheRenameList) {
     struct Case {
         const char* version;

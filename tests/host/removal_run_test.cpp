@@ -22,6 +22,7 @@
 #include "removal/steps.h"
 #include "resources/resource.h"
 #include "scripts/database.h"
+#include "sim/simulator.h"
 #include "support/fixtures.h"
 #include "support/sim_fixtures.h"
 #include "ui/basedlg.h"
@@ -335,23 +336,142 @@ TEST_F(RemovalRun, TheWholeFamilyGoesStepByStep) {
     }
 }
 
-// A foreign printer (no family marker) on the family's driver, port or print processor:
-// the spooler refuses to delete what it uses (3001, 3008, or the processor stays when
-// the printer cannot be switched), and then the part's registry key and its files stay
-// too, while every other part goes.
-TEST_F(RemovalRun, AForeignPrinterKeepsWhatItUses) {
+// A printer without this build's family marker (none at all, or the other build's) on
+// the family's driver stays installed, so it counts as a printer that stays: the family
+// printer chosen goes, but the driver, its files and keys, the monitor, the print
+// processor (the printer is not switched away from it), the service, the profile's keys,
+// the user's settings, the shortcuts and the script stay, and the run names the printer
+// that keeps the driver.
+TEST_F(RemovalRun, APrinterWithoutTheMarkerOnTheFamilysDriverKeepsTheFamily) {
+    const std::string otherMarker =
+        std::string("VelmoraDriver") + (std::string(flavour::kSuffix) == "0N" ? "0M" : "0N");
+    for (const char* marker : {"", "other build's"}) {
+        for (const char* version : {"10", "98"}) {
+            SCOPED_TRACE(std::string(marker) + " " + version);
+            changes_.clear();
+            main_.received.clear();
+            TearDown();
+            Install(version);
+            AddPrinter(kPrinter);
+            AddPrinter("Front Desk", "foreign", "LPT1:", kProcessor);
+            if (*marker) vsim::SetPrinterDataString(M(), "Front Desk", otherMarker, "1");
+            vsim::Ui().messageBoxes.clear();
+            Run();
+            SCOPED_TRACE(Dump());
+            ASSERT_EQ(2u, main_.received.size());
+            EXPECT_FALSE(PrinterThere(kPrinter));
+            ASSERT_TRUE(PrinterThere("Front Desk"));
+            EXPECT_EQ(1, database_->nKeptPrinters);
+            EXPECT_TRUE(DriverThere());
+            EXPECT_TRUE(KeyThere(vsim::DriverKeyPath(M(), env_, kDriver, Nt() ? 3 : 0)));
+            EXPECT_TRUE(MonitorThere());
+            EXPECT_TRUE(ProcessorThere());
+            EXPECT_TRUE(vsim::EqualsCi(M().spooler.FindPrinter("Front Desk")->printProcessor, kProcessor));
+            for (const std::string& f :
+                 {driverFiles_ + "\\lark.dll", driverFiles_ + "\\lark_ui.dll", SystemDir() + "\\velmon.dll",
+                  SystemDir() + "\\velstat.exe", ProcessorDir() + "\\velproc.dll",
+                  SystemDir() + "\\" + flavour::kScriptName, Folder(CSIDL_PROGRAMS) + "\\" + kGroup + "\\Uninstall.lnk"})
+                EXPECT_TRUE(M().files.Exists(f)) << f;
+            if (Nt()) {
+                EXPECT_TRUE(M().services.IsRunning(kService));
+            }
+            EXPECT_TRUE(KeyThere("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Options"));
+            EXPECT_TRUE(M().registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
+            // Only the chosen printer went: nothing else was even tried.
+            const CRemovalOutcome& outcome = page_->Outcome();
+            for (const OutcomeEntry& e : outcome.Entries()) {
+                if (e.kind == ItemKind::Printer || e.kind == ItemKind::JobQueue) {
+                    EXPECT_EQ(kPrinter, e.name);
+                    continue;
+                }
+                ASSERT_EQ(ItemKind::Driver, e.kind) << e.name;
+                EXPECT_EQ(ItemFate::Kept, e.fate) << e.name;
+                EXPECT_EQ(KeptReason::InUse, e.reason) << e.name;
+                EXPECT_EQ("Front Desk", e.detail) << e.name;
+            }
+            // The end message names the driver that stays, and why.
+            const auto& boxes = vsim::Ui().messageBoxes;
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(0u, boxes.back().text.find(StringText(IDS_INCOMPLETE))) << boxes.back().text;
+            EXPECT_NE(std::string::npos, boxes.back().text.find(kDriver)) << boxes.back().text;
+            EXPECT_NE(std::string::npos, boxes.back().text.find(StringText(IDS_REASON_IN_USE))) << boxes.back().text;
+        }
+    }
+}
+
+// The README's demo machine with one printer chosen ("Ostrel Reception"), its script
+// also giving the maker's own Start-menu group and status monitor, which the LarkSE
+// printers that stay name in other words, and the maker's key tree, which holds the
+// LarkSE keys: what the staying printers keep stays, the record names the kept item
+// that holds it, and the run is complete. What Ostrel alone used goes.
+TEST_F(RemovalRun, OnTheDemoMachineWhatTheStayingPrintersKeepStays) {
+    nlohmann::json demo = nlohmann::json::parse(vuinstsim::DemoMachineText());
+    ASSERT_EQ(1u, demo["scripts"].size());
+    nlohmann::json& script = demo["scripts"].begin().value();
+    script["text"] = script["text"].get<std::string>() +
+                     "\r\n[VMFG.Shortcuts]\r\nVELMORA Printer\r\nVELMORA,\"Status Monitor\",STARTUP\r\n";
+    ResetGlobals();
+    vsim::Install(vuinstsim::ParseMachine(demo.dump(), "demo machine", ""));
+    version_ = "10";
+    env_ = vsim::NativeEnvironment(M());
+    const std::string startup = Folder(CSIDL_COMMON_STARTUP) + "\\Status Monitor.lnk";
+    const std::string group = Folder(CSIDL_PROGRAMS) + "\\VELMORA Printer";
+    ASSERT_TRUE(M().files.Exists(startup));
+    ASSERT_TRUE(M().files.Exists(group + "\\LarkSE Manual.lnk"));
+    staying_ = {"LarkSE Front Office", "LarkSE Design Studio"};
+    vsim::Ui().messageBoxes.clear();
+    Run();
+    SCOPED_TRACE(Dump());
+    ASSERT_EQ(2u, main_.received.size());
+    EXPECT_FALSE(PrinterThere("Ostrel Reception"));
+    EXPECT_EQ(nullptr, M().spooler.FindDriver(env_, "VELMORA Ostrel 500"));
+    EXPECT_FALSE(KeyThere("HKLM\\SOFTWARE\\VELMORA\\Ostrel"));
+    EXPECT_TRUE(KeyThere("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Options"));
+    EXPECT_TRUE(KeyThere("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Profiles\\Office"));
+    EXPECT_TRUE(M().files.Exists(startup));
+    EXPECT_TRUE(M().files.Exists(group + "\\LarkSE Manual.lnk"));
+    EXPECT_TRUE(M().files.Exists(group + "\\Uninstall.lnk"));
+
+    const CRemovalOutcome& outcome = page_->Outcome();
+    struct Held {
+        ItemKind kind;
+        std::string name;
+        std::string by;
+    } const held[] = {
+        {ItemKind::Shortcut, startup, "VELMORA Printer,\"Status Monitor\",STARTUP"},
+        {ItemKind::RegistryKey, "HKLM\\SOFTWARE\\VELMORA", "HKLM,SOFTWARE\\VELMORA\\LarkSE,\"\",1"},
+    };
+    for (const Held& h : held) {
+        SCOPED_TRACE(h.name);
+        const OutcomeEntry* e = outcome.Find(h.kind, h.name);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(ItemFate::Kept, e->fate);
+        EXPECT_EQ(KeptReason::HoldsOthers, e->reason);
+        EXPECT_EQ(h.by, e->detail);
+    }
+    EXPECT_TRUE(outcome.Complete());
+    const auto& boxes = vsim::Ui().messageBoxes;
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(StringText(IDS_DONE), boxes.back().text);
+}
+
+// A printer of another maker on its own driver but on the family's port or print
+// processor: it neither protects nor counts, so the family goes, but the spooler keeps
+// what it uses (the monitor of its port, or the processor when the printer cannot be
+// switched to WinPrint), and then the part's registry key and its files stay too.
+TEST_F(RemovalRun, AnotherMakersPrinterKeepsWhatItUses) {
+    const char kOtherDriver[] = "Contoso Inkjet 200";
     struct Case {
         const char* name;
         const char* port;
         const char* processor;
         bool unswitchable;  // the spooler will not write the printer's settings back
-        bool driverStays, monitorStays, processorStays;
+        bool monitorStays, processorStays;
     };
     const Case cases[] = {
-        {"OnTheDriver", "LPT1:", "winprint", false, true, false, false},
-        {"OnThePort", kPort, "winprint", false, true, true, false},
-        {"OnTheProcessorSwitched", "LPT1:", kProcessor, false, true, false, false},
-        {"OnTheProcessorUnswitchable", "LPT1:", kProcessor, true, true, false, true},
+        {"OnThePort", kPort, "winprint", false, true, false},
+        {"OnTheProcessorSwitched", "LPT1:", kProcessor, false, false, false},
+        {"OnTheProcessorUnswitchable", "LPT1:", kProcessor, true, false, true},
     };
     for (const Case& c : cases) {
         for (const char* version : {"10", "98"}) {
@@ -360,16 +480,17 @@ TEST_F(RemovalRun, AForeignPrinterKeepsWhatItUses) {
             main_.received.clear();
             TearDown();
             Install(version);
-            vsim::Printer& p = AddPrinter("Front Desk", "foreign", c.port, c.processor);
+            fixtures::EnsureDriver(M(), kOtherDriver);
+            vsim::Printer& p = vsim::AddPrinter(M(), "Front Desk", kOtherDriver, c.port, c.processor);
             if (c.unswitchable) p.priority = 0;
             Run();
             SCOPED_TRACE(Dump());
             ASSERT_EQ(2u, main_.received.size());
+            EXPECT_EQ(0, database_->nKeptPrinters);
             EXPECT_TRUE(PrinterThere("Front Desk"));
-            EXPECT_EQ(c.driverStays, DriverThere());
-            EXPECT_EQ(c.driverStays, KeyThere(vsim::DriverKeyPath(M(), env_, kDriver, Nt() ? 3 : 0)));
-            EXPECT_EQ(c.driverStays, M().files.Exists(driverFiles_ + "\\lark.dll"));
-            EXPECT_EQ(c.driverStays, M().files.Exists(driverFiles_ + "\\lark_ui.dll"));
+            EXPECT_FALSE(DriverThere());
+            EXPECT_NE(nullptr, M().spooler.FindDriver(env_, kOtherDriver));
+            EXPECT_FALSE(M().files.Exists(driverFiles_ + "\\lark.dll"));
             EXPECT_EQ(c.monitorStays, MonitorThere());
             EXPECT_EQ(c.monitorStays, KeyThere(vsim::MonitorKeyPath(kMonitor)));
             EXPECT_EQ(c.monitorStays, M().files.Exists(SystemDir() + "\\velmon.dll"));
@@ -618,9 +739,9 @@ TEST_F(RemovalRun, TheEndMessageSaysWhatTheRunDid) {
              M().spooler.FindPrinter(kPrinter)->status |= PRINTER_STATUS_PAUSED;
          },
          {{incomplete, {kPrinter, "无法删除"}}}},
-        {"a driver the spooler refuses (another printer uses it)",
+        {"a driver a printer without the family's marker uses",
          [this] { vsim::AddPrinter(M(), "Visitor", kDriver, "LPT1:", "winprint"); },
-         {{incomplete, {kDriver, "3001"}}}},
+         {{incomplete, {kDriver, StringText(IDS_REASON_IN_USE), "Visitor"}}}},
         {"a spooler that does not start again",
          [this] { M().services.Find("Spooler")->startType = vsim::kStartDisabled; },
          {{spooler, {"net start spooler"}}, {done, {}}}},
@@ -728,3 +849,98 @@ TEST_F(RemovalRun, ThePreviewIsWhatTheRunActsOn) {
         }
     }
 }
+
+namespace {
+
+const char kX86[] = "Windows NT x86";
+
+// "Office Laser 5" goes with its printer while "Office Laser 50", of the same maker,
+// stays installed without one: the INF file whose entry names the driver that stays
+// (and, inside it, the removed driver's name) is left, and the removed driver's own
+// file goes.
+TEST_F(RemovalRun, TheInfOfADriverThatStaysInstalledStays) {
+    Install("10");
+    const std::string dir = driverFiles_ + "\\";
+    vsim::AddDriver(M(), env_, "Office Laser 5", dir + "ol5.dll", dir + "ol5.dll", dir + "ol5ui.dll");
+    vsim::AddDriver(M(), env_, "Office Laser 50", dir + "ol50.dll", dir + "ol50.dll", dir + "ol50ui.dll");
+    for (const char* file : {"ol5.dll", "ol5ui.dll", "ol50.dll", "ol50ui.dll"}) M().files.PutFile(dir + file, "MZ");
+    vsim::AddPrinter(M(), "Office Front", "Office Laser 5", "LPT1:", "winprint");
+    vsim::SetPrinterDataString(M(), "Office Front", flavour::kFamilyMarker, "1");
+    fixtures::AddInfFile(M(), "oem1.inf", {"PrinterName1=\"Office Laser 50\""});
+    fixtures::AddInfFile(M(), "oem2.inf", {"PrinterName1=\"Office Laser 5\""});
+    const std::string inf = M().system.windowsDir + "\\inf\\";
+
+    Run();
+    SCOPED_TRACE(Dump());
+    ASSERT_EQ(2u, main_.received.size());
+
+    EXPECT_FALSE(PrinterThere("Office Front"));
+    EXPECT_EQ(nullptr, M().spooler.FindDriver(env_, "Office Laser 5"));
+    EXPECT_NE(nullptr, M().spooler.FindDriver(env_, "Office Laser 50"));
+    EXPECT_TRUE(KeyThere(vsim::DriverKeyPath(M(), env_, "Office Laser 50", 3)));
+    EXPECT_TRUE(M().files.Exists(dir + "ol50.dll"));
+    EXPECT_TRUE(M().files.Exists(inf + "oem1.inf"));
+    EXPECT_FALSE(M().files.Exists(inf + "oem2.inf"));
+    const CRemovalOutcome& outcome = page_->Outcome();
+    const OutcomeEntry* removed = outcome.Find(ItemKind::OemInf, "oem2.inf");
+    ASSERT_NE(nullptr, removed);
+    EXPECT_EQ(ItemFate::Removed, removed->fate);
+    EXPECT_EQ(nullptr, outcome.Find(ItemKind::OemInf, "oem1.inf")) << "never acted on";
+    EXPECT_EQ(nullptr, outcome.Find(ItemKind::Driver, "Office Laser 50 (" + env_ + ")"));
+    EXPECT_TRUE(outcome.Complete());
+    ASSERT_FALSE(vsim::Ui().messageBoxes.empty());
+    EXPECT_EQ(unsigned(IDS_DONE), vsim::Ui().messageBoxes.back().textId);
+}
+
+// The removal takes the aliasing tool, so the drivers named "(PSCRIPT)" without a
+// printer of that name go, in both environments. One of them is the driver of another
+// maker's shared printer, installed for x64 and, for its 32-bit clients, for x86: the
+// spooler would refuse only the x64 one, yet neither is deleted, each keeps its key,
+// and the record and the end message name the printer that uses it.
+TEST_F(RemovalRun, ADriverAnotherMakersSharedPrinterServesStaysInEveryEnvironment) {
+    const std::string shared = "Acme Laser (PSCRIPT)";
+    const std::string unused = "Guise Laser (PSCRIPT)";
+    Install("10");
+    InstallGuise(0);
+    AddPrinter(kPrinter);
+    const std::string x86Dir = "C:\\windows\\system32\\spool\\drivers\\w32x86\\3\\";
+    for (const std::string& name : {shared, unused}) {
+        const std::string file = name.substr(0, 4) + ".dll";
+        vsim::AddDriver(M(), env_, name, driverFiles_ + "\\" + file);
+        vsim::AddDriver(M(), kX86, name, x86Dir + file);
+    }
+    vsim::AddPrinter(M(), "Warehouse Share", shared, "LPT1:", "winprint", PRINTER_ATTRIBUTE_SHARED);
+
+    Run();
+    SCOPED_TRACE(Dump());
+    ASSERT_EQ(2u, main_.received.size());
+    ASSERT_FALSE(database_->bKeepGuise) << "the plan takes the aliasing tool";
+
+    const CRemovalOutcome& outcome = page_->Outcome();
+    for (const std::string& env : {env_, std::string(kX86)}) {
+        SCOPED_TRACE(env);
+        EXPECT_NE(nullptr, M().spooler.FindDriver(env, shared));
+        EXPECT_TRUE(KeyThere(vsim::DriverKeyPath(M(), env, shared, 3)));
+        const OutcomeEntry* kept = outcome.Find(ItemKind::Driver, shared + " (" + env + ")");
+        ASSERT_NE(nullptr, kept);
+        EXPECT_EQ(ItemFate::Kept, kept->fate);
+        EXPECT_EQ(KeptReason::InUse, kept->reason);
+        EXPECT_EQ("Warehouse Share", kept->detail);
+        // The rule itself still works beside it.
+        EXPECT_EQ(nullptr, M().spooler.FindDriver(env, unused));
+        EXPECT_FALSE(KeyThere(vsim::DriverKeyPath(M(), env, unused, 3)));
+        const OutcomeEntry* gone = outcome.Find(ItemKind::Driver, unused + " (" + env + ")");
+        ASSERT_NE(nullptr, gone);
+        EXPECT_EQ(ItemFate::Removed, gone->fate);
+    }
+    EXPECT_TRUE(PrinterThere("Warehouse Share"));
+    EXPECT_FALSE(PrinterThere(kPrinter));
+    EXPECT_FALSE(DriverThere());
+    ASSERT_FALSE(vsim::Ui().messageBoxes.empty());
+    const std::string& end = vsim::Ui().messageBoxes.back().text;
+    EXPECT_EQ(0u, end.find(StringText(IDS_INCOMPLETE))) << end;
+    EXPECT_NE(std::string::npos, end.find(shared + " (" + kX86 + ")")) << end;
+    EXPECT_NE(std::string::npos, end.find("Warehouse Share")) << end;
+}
+
+}  // namespace

@@ -161,6 +161,73 @@ TEST_F(ShortcutStep, ShortcutHeldOpenIsScheduledWithoutAskingForARestart) {
     EXPECT_TRUE(Files().Exists(CommonGroup()));
 }
 
+// --- What the printers that stay keep --------------------------------------------------
+
+// A shortcut file that a kept item names too, in any words (another special location,
+// the extension written out, another group whose Startup copy is the same file), stays
+// for it, and so does a group folder that holds what a kept item names, empty or not
+// (without waiting for it); the record names the kept item. A kept group keeps its
+// folder, not the shortcuts in it, and a kept item elsewhere keeps nothing here.
+TEST_F(ShortcutStep, WhatAKeptItemNamesStaysWhicheverItemAsksForIt) {
+    struct Case {
+        const char* what;
+        const char* kept;
+        const char* item;
+        std::vector<std::string> stay, gone;  // below the machine's folders, see Path
+        const char* heldName;                 // the entry that names the kept item ("": none)
+        bool group;                           // that entry is the group's
+    };
+    // "U" the user's group folder, "C" the common one, "S" the user's Startup folder.
+    const Case cases[] = {
+        {"the same shortcut, kept as a log-on program", "Vel Tools,\"Monitor\",STARTUP", "Vel Tools,Monitor",
+         {"U\\Monitor.LNK", "C\\Monitor.LNK"}, {}, "U\\Monitor.LNK", false},
+        {"the same Startup file, kept from another group", "Other Tools,Monitor,STARTUP",
+         "Vel Tools,Monitor,STARTUP", {"S\\Monitor.LNK"}, {"U\\Monitor.LNK", "C\\Monitor.LNK"}, "S\\Monitor.LNK",
+         false},
+        {"the shortcut with its extension written out", "Vel Tools,Readme", "vel tools\\,\"Readme.lnk\"",
+         {"U\\Readme.lnk", "C\\Readme.PIF"}, {}, "C\\Readme.PIF", false},
+        {"a group folder that holds a kept shortcut", "Vel Tools,Readme", "Vel Tools", {"C"}, {}, "", true},
+        {"a group folder that holds a kept group", "Vel Tools\\Lark", "Vel Tools", {"C"}, {}, "", true},
+        {"a kept group keeps its folder, not its shortcuts", "Vel Tools", "Vel Tools,Readme", {"C"},
+         {"U\\Readme.lnk", "C\\Readme.PIF"}, "", false},
+        {"a kept item elsewhere", "Other Tools,Readme", "Vel Tools", {}, {"C"}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use("XP");
+        auto Path = [&](const std::string& where) {
+            const std::string base = where[0] == 'U' ? UserGroup() : where[0] == 'C' ? CommonGroup()
+                                                                                 : Folder(CSIDL_STARTUP);
+            return base + where.substr(1);
+        };
+        Files().MakeDir(CommonGroup());
+        for (const std::vector<std::string>* list : {&c.stay, &c.gone})
+            for (const std::string& where : *list)
+                if (where.size() > 1) Files().PutFile(Path(where), "x");
+        setup_->database.keep.Shortcuts.PushBack(c.kept);
+        const uint64_t before = M().system.tickCount;
+        Run({c.item});
+        for (const std::string& where : c.stay) EXPECT_TRUE(Files().Exists(Path(where))) << where;
+        for (const std::string& where : c.gone) EXPECT_FALSE(Files().Exists(Path(where))) << where;
+        const CRemovalOutcome& outcome = setup_->ctx.Outcome();
+        if (c.group) {
+            const OutcomeEntry* e = outcome.Find(ItemKind::ProgramGroup, "Vel Tools");
+            ASSERT_NE(nullptr, e);
+            EXPECT_EQ(KeptReason::HoldsOthers, e->reason);
+            EXPECT_EQ(c.kept, e->detail);
+            EXPECT_LT(M().system.tickCount - before, 1000u) << "nothing to wait for";
+        }
+        if (*c.heldName) {
+            const OutcomeEntry* e = outcome.Find(ItemKind::Shortcut, Path(c.heldName));
+            ASSERT_NE(nullptr, e);
+            EXPECT_EQ(ItemFate::Kept, e->fate);
+            EXPECT_EQ(KeptReason::HoldsOthers, e->reason);
+            EXPECT_EQ(c.kept, e->detail);
+        }
+        EXPECT_TRUE(outcome.Complete());
+    }
+}
+
 // --- Startup folders -------------------------------------------------------------------
 
 TEST_F(ShortcutStep, StartupItemsAlsoGoFromTheFourStartupFolders) {
@@ -359,6 +426,18 @@ TEST_F(ProgmanStep, ItemsAreDeletedFromTheirGroupOverDde) {
     Run({"Vel Tools,Readme", "Vel Tools,Vel Monitor,STARTUP", "Vel Tools"});
     EXPECT_EQ("", Items("Vel Tools"));
     EXPECT_EQ("File Manager,Readme", Items("Main"));
+}
+
+// An item that a kept item names too, with or without its special location, stays in
+// its group; the record names the kept item.
+TEST_F(ProgmanStep, AnItemAKeptItemNamesStays) {
+    setup_->database.keep.Shortcuts.PushBack("\"Vel Tools\",\"Vel Monitor\"");
+    Run({"Vel Tools,Readme", "Vel Tools,Vel Monitor,STARTUP"});
+    EXPECT_EQ("Vel Monitor", Items("Vel Tools"));
+    const OutcomeEntry* e = setup_->ctx.Outcome().Find(ItemKind::Shortcut, "Vel Tools\\Vel Monitor");
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(KeptReason::HoldsOthers, e->reason);
+    EXPECT_EQ("\"Vel Tools\",\"Vel Monitor\"", e->detail);
 }
 
 TEST_F(ProgmanStep, NamesThatWouldChangeTheCommandsArePassedOver) {

@@ -113,7 +113,7 @@ TEST_F(ScriptsPlan, SelectionsDecideThePlan) {
         {"all family printers go",
          false,
          {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("Wren 1", "velmora wren", false),
-          MakePrinter("Other", "VELMORA Wren", true, "", true)},
+          MakePrinter("Other", "Contoso Inkjet", true, "", true)},
          0,
          2,
          false,
@@ -137,9 +137,9 @@ TEST_F(ScriptsPlan, SelectionsDecideThePlan) {
          true,
          "Files=lark.dll|shared.dll|wren.dll Drivers=VELMORA Lark|VELMORA Wren "
          "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1"},
-        {"foreign and removed printers neither protect nor count",
+        {"another maker's printer and a removed printer neither protect nor count",
          false,
-         {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("F", "VELMORA Wren", true, "", true),
+         {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("F", "Contoso Inkjet", false, "", true),
           MakePrinter("R", "VELMORA Wren", true, "", false, true)},
          0,
          1,
@@ -148,6 +148,29 @@ TEST_F(ScriptsPlan, SelectionsDecideThePlan) {
                      "Drivers=Guise|VELMORA Lark|VELMORA Wren ") +
              "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\",\"\",0|HKLM,\"SOFTWARE\\VELMORA\\Filters\",\"\",1|"
              "HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1|" + kOemKey + "|" + kVsr32Key},
+        {"a printer without the marker on a family driver stays and protects, unmarked or not",
+         false,
+         {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("F", "VELMORA Wren", false, "", true)},
+         1,
+         1,
+         true,
+         "Files=lark.dll|vmfg.dll Drivers=VELMORA Lark RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1"},
+        {"a printer without the marker on a driver only the manufacturer names",
+         false,
+         {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("F", "VELMORA Finch", false, "", true)},
+         1,
+         1,
+         true,
+         "Files=lark.dll|shared.dll|wren.dll Drivers=VELMORA Lark|VELMORA Wren "
+         "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1"},
+        {"a printer without the marker on the driver of a family printer that goes",
+         false,
+         {MakePrinter("U 1", "Unknown Maker", false), MakePrinter("F", "Unknown Maker", false, "", true)},
+         1,
+         1,
+         true,
+         "Files=lark.dll|shared.dll|vmfg.dll|wren.dll Drivers=VELMORA Lark|VELMORA Wren "
+         "RegistryKeys=HKLM,\"SOFTWARE\\VELMORA\\Lark\",\"\",1"},
         {"a staying printer without any profile still counts",
          false,
          {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("U", "Unknown Maker", true)},
@@ -195,6 +218,32 @@ TEST_F(ScriptsPlan, SelectionsDecideThePlan) {
         EXPECT_FALSE(db.plan.Files.Contains("common.dll")) << c.name;
         EXPECT_FALSE(db.plan.Drivers.Contains("Common")) << c.name;
     }
+}
+
+// A printer without the family's marker keeps its driver whatever its mark, and the
+// drivers it alone keeps are named with it; a driver a family printer keeps, and
+// another maker's, are not.
+TEST_F(ScriptsPlan, APrinterWithoutTheMarkerKeepsItsFamilyDriver) {
+    CUninstallDatabase db;
+    LoadGuiseScript(db, false);
+    db.printers = {MakePrinter("Lark 1", "VELMORA Lark", false), MakePrinter("Desk", "velmora lark", false, "", true),
+                   MakePrinter("Hall", "VELMORA Lark", false, "", true), MakePrinter("Wren 1", "VELMORA Wren", true),
+                   MakePrinter("Wren 2", "VELMORA Wren", false, "", true),
+                   MakePrinter("Ink", "Contoso Inkjet", false, "", true)};
+    ASSERT_TRUE(db.BuildPlan());
+    EXPECT_EQ(4, db.nKeptPrinters);
+    EXPECT_EQ(1, db.nRemovedPrinters);
+    EXPECT_EQ("", Join(db.DriversToRemove()));
+    const std::vector<DriverInUse> held = db.DriversForeignPrintersKeep();
+    ASSERT_EQ(1u, held.size());
+    EXPECT_EQ("velmora lark", held[0].driver);
+    EXPECT_EQ("Desk", held[0].printer);
+
+    // Deleted earlier in the run, it keeps nothing.
+    db.printers[1].bRemoved = db.printers[2].bRemoved = TRUE;
+    ASSERT_TRUE(db.BuildPlan());
+    EXPECT_EQ("VELMORA Lark", Join(db.DriversToRemove()));
+    EXPECT_TRUE(db.DriversForeignPrintersKeep().empty());
 }
 
 TEST_F(ScriptsPlan, CandidatesSurviveAFamilyWidePlan) {

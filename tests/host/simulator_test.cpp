@@ -3,7 +3,10 @@
 // with a user description and with answers typed at the terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,6 +288,127 @@ TEST(SimulatorRun, APrinterTheSelectionPageDoesNotOfferStopsTheRunBeforeTheRemov
     EXPECT_EQ(r.out.find("removal: "), std::string::npos) << r.out;
     EXPECT_FALSE(std::ifstream(out).good());
     EXPECT_NE(vsim::Current().spooler.FindPrinter("Ostrel Reception"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo machine with two more printers on the LarkSE driver that the family's
+// installer did not mark (one without any marker, one with the other build's), and
+// every listed printer chosen: the two stay on the driver and keep what the family
+// installed for it (the driver in every environment, the monitor, the print processor
+// they print through, the service, the LarkSE keys and settings, the shortcuts, the
+// script); Ostrel's own parts go; the end message names the driver in use.
+TEST(SimulatorRun, PrintersWithoutTheMarkerKeepTheFamilysDriverAndParts) {
+    nlohmann::json machine = nlohmann::json::parse(vuinstsim::DemoMachineText());
+    const std::string other = std::string("VelmoraDriver") + (std::string(flavour::kSuffix) == "0N" ? "0M" : "0N");
+    for (const char* name : {"Visitor", "Lobby"})
+        machine["spooler"]["printers"][name] = {
+            {"driver", "VELMORA Quillon LarkSE"}, {"port", "FILE:"}, {"printProcessor", "VelmoraPrint"}};
+    machine["printerData"]["Lobby"] = {{other, "1"}};
+    std::string machineFile = WriteTemp("sim_unmarked_machine.json", machine.dump(2));
+    std::string user = WriteTemp("sim_unmarked_user.json", R"({"select": "all", "messageBoxes": []})");
+    std::string out = testing::TempDir() + "/sim_unmarked_after.json";
+    RunResult r = RunSim({"--machine", machineFile, "--user", user, "--out", out});
+    ASSERT_EQ(r.rc, 1) << r.out << r.err;
+    const std::string& t = r.out;
+    EXPECT_NE(t.find("selection page: 3 printer(s) offered"), std::string::npos) << t;
+    EXPECT_NE(t.find("打印机卸载未完成。"), std::string::npos) << t;
+    EXPECT_NE(t.find("VELMORA Quillon LarkSE (Windows x64)（仍在使用中："), std::string::npos) << t;
+    EXPECT_EQ(t.find("打印机卸载已完成！"), std::string::npos) << t;
+
+    auto after = vsim::Machine::Load(out);
+    for (const char* gone : {"LarkSE Front Office", "LarkSE Design Studio", "Ostrel Reception"})
+        EXPECT_EQ(after->spooler.FindPrinter(gone), nullptr) << gone;
+    for (const char* name : {"Visitor", "Lobby"}) {
+        const vsim::Printer* p = after->spooler.FindPrinter(name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(p->printProcessor, "VelmoraPrint") << name;
+    }
+    for (const char* env : {"Windows x64", "Windows NT x86", "Windows 4.0"})
+        EXPECT_NE(after->spooler.FindDriver(env, "VELMORA Quillon LarkSE"), nullptr) << env;
+    EXPECT_EQ(after->spooler.FindDriver("Windows x64", "VELMORA Ostrel 500"), nullptr);
+    EXPECT_EQ(after->spooler.monitors.count("VELMORA Port Monitor"), 1u);
+    EXPECT_NE(after->spooler.FindEnvironment("Windows x64")->printProcessors.count("VelmoraPrint"), 0u);
+    EXPECT_TRUE(after->services.IsRunning("VelmoraStatus"));
+    EXPECT_TRUE(after->registry.Exists("HKLM\\SOFTWARE\\VELMORA\\LarkSE\\Options"));
+    EXPECT_FALSE(after->registry.Exists("HKLM\\SOFTWARE\\VELMORA\\Ostrel"));
+    EXPECT_TRUE(after->registry.HasValue("HKCU\\Software\\VELMORA\\LarkSE", "Settings"));
+    const std::string script = machine["scripts"].begin().key();
+    for (const std::string& file : {script, std::string("C:\\windows\\system32\\vlstatus.exe"),
+                                    std::string("C:\\windows\\system32\\spool\\prtprocs\\x64\\vlproc.dll"),
+                                    std::string("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Status Monitor.lnk")})
+        EXPECT_TRUE(after->files.Exists(file)) << file;
+    EXPECT_TRUE(vsim::PendingFileOperations(*after).empty());
+}
+
+// A whole run of the program on a machine description of the test fixtures, with a
+// user who chooses the printer named; the machine the run left. The descriptions are
+// written in the 64-bit program's names (script file, family marker): a build of the
+// other flavour runs them with its own, and every script file is named by its full path.
+std::unique_ptr<vsim::Machine> RunDescription(const std::string& description, const std::string& chosen,
+                                              RunResult& r) {
+    const std::string dir = std::string(VUINST_FIXTURES) + "/machines/";
+    std::ifstream in(dir + description + ".json", std::ios::binary);
+    nlohmann::json j = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    nlohmann::json scripts = nlohmann::json::object();
+    for (auto& [path, file] : j["scripts"].items())
+        scripts[path.substr(0, path.find_last_of('\\') + 1) + flavour::kScriptName] = dir + file.get<std::string>();
+    j["scripts"] = scripts;
+    for (auto& [printer, values] : j["printerData"].items()) {
+        if (!values.contains("VelmoraDriver0N")) continue;
+        values[flavour::kFamilyMarker] = values["VelmoraDriver0N"];
+        if (std::string(flavour::kFamilyMarker) != "VelmoraDriver0N") values.erase("VelmoraDriver0N");
+    }
+    const std::string machine = WriteTemp("sim_" + description + ".json", j.dump(2));
+    const std::string user = WriteTemp("sim_" + description + "_user.json", "{\"select\": [\"" + chosen + "\"]}\n");
+    const std::string out = testing::TempDir() + "/sim_" + description + "_after.json";
+    std::remove(out.c_str());
+    r = RunSim({"--machine", machine, "--user", user, "--out", out});
+    EXPECT_EQ(r.rc, 1) << r.out << r.err;
+    return vsim::Machine::Load(out);
+}
+
+// "Office Laser 5" goes with its printer; "Office Laser 50" stays installed without
+// one. Each driver's INF file names it, and the staying one's name holds the removed
+// one's: only the removed driver's own file is uninstalled.
+TEST(SimulatorRun, TheInfOfADriverThatStaysInstalledStays) {
+    RunResult r;
+    auto after = RunDescription("office_laser_50", "Office Front", r);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->spooler.FindPrinter("Office Front"), nullptr);
+    EXPECT_EQ(after->spooler.FindDriver("Windows x64", "Office Laser 5"), nullptr);
+    EXPECT_NE(after->spooler.FindDriver("Windows x64", "Office Laser 50"), nullptr);
+    EXPECT_TRUE(after->files.Exists("C:\\windows\\inf\\oem1.inf"));
+    EXPECT_FALSE(after->files.Exists("C:\\windows\\inf\\oem2.inf"));
+    EXPECT_TRUE(after->files.Exists("C:\\windows\\system32\\spool\\drivers\\x64\\3\\OL50.DLL"));
+    ASSERT_EQ(after->system.setupapi.calls.size(), 1u);
+    EXPECT_EQ(after->system.setupapi.calls[0].infName, "oem2.inf");
+    EXPECT_NE(r.out.find("message box \"打印机卸载\": 打印机卸载已完成！"), std::string::npos) << r.out;
+}
+
+// The script takes the aliasing tool along, so a driver named "(PSCRIPT)" with no
+// printer of that name goes, in both environments; the one that another maker's shared
+// printer uses stays in both, and the end message names it with that printer.
+TEST(SimulatorRun, ADriverAnotherMakersSharedPrinterServesStaysInEveryEnvironment) {
+    RunResult r;
+    auto after = RunDescription("foreign_pscript_share", "Lark Upstairs", r);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->spooler.FindPrinter("Lark Upstairs"), nullptr);
+    EXPECT_NE(after->spooler.FindPrinter("Warehouse Share"), nullptr);
+    for (const char* env : {"Windows x64", "Windows NT x86"}) {
+        SCOPED_TRACE(env);
+        EXPECT_NE(after->spooler.FindDriver(env, "Acme Laser (PSCRIPT)"), nullptr);
+        EXPECT_TRUE(after->registry.Exists(vsim::DriverKeyPath(*after, env, "Acme Laser (PSCRIPT)", 3)));
+        EXPECT_EQ(after->spooler.FindDriver(env, "Guise Laser (PSCRIPT)"), nullptr);
+        EXPECT_FALSE(after->registry.Exists(vsim::DriverKeyPath(*after, env, "Guise Laser (PSCRIPT)", 3)));
+        EXPECT_NE(r.out.find(std::string("Acme Laser (PSCRIPT) (") + env + ")（仍在使用中：Warehouse Share）"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(after->spooler.FindDriver("Windows x64", "VELMORA Quillon LarkSE"), nullptr);
+    EXPECT_NE(r.out.find("message box \"打印机卸载\": 打印机卸载未完成。"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -152,6 +152,9 @@ TEST_F(Unattended, WithoutAScriptOrWithAnotherInstanceNothingIsTouched) {
     EXPECT_EQ(2, Run("/S /MFG:VELMORA /NOPICK", false));
     EXPECT_TRUE(HasPrinter("Office"));
     EXPECT_NE(std::string::npos, LogText(DefaultLog()).find("no uninstall script")) << "the default log";
+    // Without the family's printers either, the removal is already done.
+    Start("10");
+    EXPECT_EQ(0, Run("/S /MFG:VELMORA /NOPICK", false));
 
     Start("10");
     Family("Office");
@@ -200,6 +203,15 @@ TEST_F(Unattended, DetectionSeesTheFamilyUntilItIsGoneAndChangesNothing) {
     ASSERT_EQ(0, Run("/S /MFG:VELMORA /NOPICK"));
     // Right after the removal, while the spooler is still starting.
     EXPECT_EQ(0, Run("/DETECT"));
+}
+
+TEST_F(Unattended, DetectionWithoutAScriptLooksForTheFamilysMarkedPrinters) {
+    // A complete removal takes the scripts with it; what is left is found by the marker.
+    Family("Office");
+    EXPECT_EQ(1, Run("/DETECT", false));
+    Start("10");
+    EXPECT_EQ(0, Run("/DETECT", false));
+    EXPECT_NE(std::string::npos, LogText(DefaultLog()).find("nothing of the family is installed"));
 }
 
 TEST(RunLog, CmTraceAndJsonLinesReadBack) {

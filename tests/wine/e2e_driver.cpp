@@ -202,7 +202,8 @@ std::string FileText(const std::string& path) {
 
 // Expectations of the machine's state, which the installer's check compares.
 bool IsMachineExpectation(const std::string& kind) {
-    for (const char* k : {"printer", "driver", "key", "value", "file", "inf", "pending", "wininit"})
+    for (const char* k : {"printer", "driver", "key", "value", "file", "inf", "pending", "wininit", "script",
+                          "processorof"})
         if (kind == k) return true;
     return false;
 }

@@ -9,11 +9,15 @@
 //
 // Sections used (fields separated by "|"):
 //   [drivers]   NAME                               a version-3 driver with files of its own
-//   [printers]  NAME|DRIVER|MARKER|MODEL|ALIASOF   a printer on FILE:; MARKER 1 puts the family
-//               marker, MODEL is the "ModelName" number (empty: none), ALIASOF the
-//               "GuisePrinter" text (empty: none)
+//   [processors] NAME                              a print processor, its library NAME.dll
+//                                                  made in the print-processor directory
+//   [printers]  NAME|DRIVER|MARKER|MODEL|ALIASOF|PROCESSOR   a printer on FILE:; MARKER 1
+//               puts the family marker, "other" the other build's marker, MODEL is the
+//               "ModelName" number (empty: none), ALIASOF the "GuisePrinter" text (empty:
+//               none), PROCESSOR its print processor (default WinPrint)
 //   [registry]  ROOT\KEY|VALUE|TEXT                a key with a text value (empty VALUE: key only)
-//   [files]     PLACE|NAME                         a file in a place (below)
+//   [files]     PLACE|NAME                         a file in a place (below), its folder
+//                                                  made when missing
 //   [oem]       VALUE|DIR                          a recorded OEM directory, created, with
 //                                                  the value in the OEM paths key
 //   [shortcuts] PLACE|NAME|TARGET|ARGUMENTS        a shell link NAME in a place, saved by the
@@ -28,10 +32,14 @@
 //   [expect]    printer|NAME|present or absent     and likewise driver|NAME,
 //               key|ROOT\KEY, value|ROOT\KEY|NAME, file|PLACE|NAME, inf|NAME (the installed copy of that
 //               [inf] file); pending|PLACE|NAME (scheduled with MoveFileEx),
-//               wininit|PLACE|NAME (a "NUL=" line of WININIT.INI)
-// Places: system, driver (the printer-driver directory), driver3 (its "3"), program
-// (C:\e2e, where the dialog driver puts the program), windows, startup (the common
-// Startup folder), or an absolute folder.
+//               wininit|PLACE|NAME (a "NUL=" line of WININIT.INI), script|PLACE (the
+//               script under the build's script name); processorof|PRINTER|NAME (the
+//               print processor the printer is on)
+// Places: system, driver (the printer-driver directory), driver3 (its "3"), processors
+// (the print-processor directory), program (C:\e2e, where the dialog driver puts the
+// program), windows, startup (the common Startup folder), or an absolute folder. The
+// driver and processor places and the drivers and processors are those of the
+// machine's own environment.
 // Exit codes: 0 done and as expected, 1 a difference or a failed step, 2 bad arguments.
 #include <windows.h>
 #include <objbase.h>
@@ -71,9 +79,17 @@ std::string DriverDir() {
     return dir;
 }
 
+std::string ProcessorDir() {
+    char dir[MAX_PATH * 2] = {};
+    DWORD needed = 0;
+    GetPrintProcessorDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed);
+    return dir;
+}
+
 std::string Place(const std::string& place) {
     if (place == "system") return SystemDir();
     if (place == "driver") return DriverDir();
+    if (place == "processors") return ProcessorDir();
     if (place == "driver3") return DriverDir() + "\\3";
     if (place == "program") return kProgramDir;
     if (place == "startup") {
@@ -216,6 +232,30 @@ bool InstallDriver(const std::string& name, int index, std::string* error) {
         *error = "AddPrinterDriverExA " + name + ": error " + std::to_string(GetLastError());
         return false;
     }
+    // Windows copies the files into the version directory of the driver directory, where
+    // the driver's entry names them; Wine records the names but leaves the files where
+    // they were. The fixture puts them there itself, as Windows would have.
+    const std::string version = DriverDir() + "\\3\\";
+    for (const std::string* file : {&driver, &data, &config}) {
+        std::string target = version + file->substr(file->find_last_of('\\') + 1);
+        if (!FileExists(target) && !CopyFileA(file->c_str(), target.c_str(), TRUE)) {
+            *error = "copying " + *file + " to " + target;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InstallProcessor(const std::string& name, std::string* error) {
+    std::string file = name + ".dll";
+    if (!MakeFile(ProcessorDir() + "\\" + file, "MZ")) {
+        *error = "creating " + ProcessorDir() + "\\" + file;
+        return false;
+    }
+    if (!AddPrintProcessorA(nullptr, nullptr, &file[0], const_cast<LPSTR>(name.c_str()))) {
+        *error = "AddPrintProcessorA " + name + ": error " + std::to_string(GetLastError());
+        return false;
+    }
     return true;
 }
 
@@ -228,7 +268,7 @@ bool InstallPrinter(const Fields& f, std::string* error) {
     info.pPrinterName = const_cast<LPSTR>(f[0].c_str());
     info.pPortName = const_cast<LPSTR>("FILE:");
     info.pDriverName = const_cast<LPSTR>(f[1].c_str());
-    info.pPrintProcessor = const_cast<LPSTR>("WinPrint");
+    info.pPrintProcessor = const_cast<LPSTR>(f.size() > 5 && !f[5].empty() ? f[5].c_str() : "WinPrint");
     info.pDatatype = const_cast<LPSTR>("RAW");
     HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     if (!h) {
@@ -236,9 +276,14 @@ bool InstallPrinter(const Fields& f, std::string* error) {
         return false;
     }
     bool ok = true;
-    if (f.size() > 2 && f[2] == "1")
-        ok &= SetPrinterDataA(h, const_cast<LPSTR>(flavour::kFamilyMarker), REG_SZ,
-                              reinterpret_cast<LPBYTE>(const_cast<char*>("1")), 2) == ERROR_SUCCESS;
+    // The other build's installers mark their printers with that build's suffix.
+    std::string marker = f.size() > 2 && f[2] == "1"       ? flavour::kFamilyMarker
+                         : f.size() > 2 && f[2] == "other" ? std::string("VelmoraDriver") +
+                                                                 (std::strcmp(flavour::kSuffix, "0N") == 0 ? "0M" : "0N")
+                                                           : "";
+    if (!marker.empty())
+        ok &= SetPrinterDataA(h, &marker[0], REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char*>("1")), 2) ==
+              ERROR_SUCCESS;
     if (f.size() > 3 && !f[3].empty()) {
         DWORD model = DWORD(std::stoul(f[3]));
         ok &= SetPrinterDataA(h, const_cast<LPSTR>("ModelName"), REG_DWORD, reinterpret_cast<LPBYTE>(&model),
@@ -312,6 +357,8 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
     int index = 0;
     for (const Fields& f : s.Section("drivers"))
         if (!InstallDriver(f[0], index++, &error)) report.Fail("install: " + error);
+    for (const Fields& f : s.Section("processors"))
+        if (!InstallProcessor(f[0], &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("printers"))
         if (!InstallPrinter(f, &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("registry")) {
@@ -328,6 +375,7 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
     }
     for (const Fields& f : s.Section("files")) {
         std::string path = f.size() > 1 ? Place(f[0]) + "\\" + f[1] : "";
+        if (!path.empty()) MakeFolders(path.substr(0, path.find_last_of('\\')));
         if (path.empty() || !MakeFile(path, "e2e fixture\r\n")) report.Fail("install: file " + path);
     }
     for (const Fields& f : s.Section("inf"))
@@ -366,6 +414,23 @@ bool DriverExists(const std::string& name) {
     for (DWORD i = 0; i < returned; ++i)
         if (info[i].pName && lstrcmpiA(info[i].pName, name.c_str()) == 0) return true;
     return false;
+}
+
+// The print processor of a printer; empty when the printer cannot be read.
+std::string ProcessorOf(const std::string& printer) {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterA(const_cast<LPSTR>(printer.c_str()), &h, &defaults)) return "";
+    DWORD needed = 0;
+    GetPrinterA(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    std::string processor;
+    if (needed && GetPrinterA(h, 2, buffer.data(), needed, &needed)) {
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+        if (info->pPrintProcessor) processor = info->pPrintProcessor;
+    }
+    ClosePrinter(h);
+    return processor;
 }
 
 // Whether the system's list of renames at the next start names the path.
@@ -420,6 +485,13 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
         } else if (kind == "driver" && f.size() == 3) {
             is = DriverExists(f[1]);
             what = "driver \"" + f[1] + "\"";
+        } else if (kind == "processorof" && f.size() == 3) {
+            std::string processor = ProcessorOf(f[1]);
+            ++checked;
+            if (lstrcmpiA(processor.c_str(), f[2].c_str()) != 0)
+                report.Fail("printer \"" + f[1] + "\": expected on the print processor " + f[2] + ", found " +
+                            (processor.empty() ? std::string("none") : processor));
+            continue;
         } else if (kind == "key" && f.size() == 3) {
             is = KeyExists(f[1]);
             what = "key " + f[1];
@@ -429,6 +501,9 @@ int Check(const e2e::Scenario& s, e2e::Report& report) {
         } else if (kind == "file" && f.size() == 4) {
             what = "file " + Place(f[1]) + "\\" + f[2];
             is = FileExists(Place(f[1]) + "\\" + f[2]);
+        } else if (kind == "script" && f.size() == 3) {
+            what = "script " + Place(f[1]) + "\\" + flavour::kScriptName;
+            is = FileExists(Place(f[1]) + "\\" + flavour::kScriptName);
         } else if (kind == "inf" && f.size() == 3) {
             what = "OEM INF file " + f[1];
             is = InfInstalled(f[1]);

@@ -164,6 +164,8 @@ FARPROC SystemExport(Builtin kind, const std::string& name) {
             if (name == "GlobalMemoryStatusEx" && s.NtAtLeast(5)) return AsFarProc(&GlobalMemoryStatusEx);
             if (name == "GetNativeSystemInfo" && s.NtAtLeast(5, 1)) return AsFarProc(&GetNativeSystemInfo);
             if (name == "IsWow64Process" && s.NtAtLeast(5, 1)) return AsFarProc(&IsWow64Process);
+            if (name == "IsWow64Process2" && s.NtAtLeast(10) && s.version.dwBuildNumber >= 16299)
+                return AsFarProc(&IsWow64Process2);
             break;
         default:
             break;

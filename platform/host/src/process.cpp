@@ -262,3 +262,34 @@ BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process) {
     *Wow64Process = s.is64Bit && s.wow64 ? TRUE : FALSE;
     return TRUE;
 }
+
+namespace {
+
+USHORT MachineOfArchitecture(uint16_t architecture) {
+    switch (architecture) {
+    case PROCESSOR_ARCHITECTURE_INTEL: return IMAGE_FILE_MACHINE_I386;
+    case PROCESSOR_ARCHITECTURE_ARM: return IMAGE_FILE_MACHINE_ARMNT;
+    case PROCESSOR_ARCHITECTURE_IA64: return IMAGE_FILE_MACHINE_IA64;
+    case PROCESSOR_ARCHITECTURE_AMD64: return IMAGE_FILE_MACHINE_AMD64;
+    case PROCESSOR_ARCHITECTURE_ARM64: return IMAGE_FILE_MACHINE_ARM64;
+    default: return IMAGE_FILE_MACHINE_UNKNOWN;
+    }
+}
+
+}  // namespace
+
+BOOL WINAPI IsWow64Process2(HANDLE hProcess, USHORT* pProcessMachine, USHORT* pNativeMachine) {
+    if (!pProcessMachine) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (hProcess != kCurrentProcess && !M().handles.Get<ProcessObject>(reinterpret_cast<uintptr_t>(hProcess))) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const vsim::SystemState& s = M().system;
+    // A 32-bit program under WOW64 is an x86 process, on x64 and on ARM64 alike.
+    *pProcessMachine = s.is64Bit && s.wow64 ? USHORT(IMAGE_FILE_MACHINE_I386) : USHORT(IMAGE_FILE_MACHINE_UNKNOWN);
+    if (pNativeMachine) *pNativeMachine = MachineOfArchitecture(s.processorArchitecture);
+    return TRUE;
+}

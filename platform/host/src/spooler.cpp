@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/sim/machine.h"
+#include "platform/vspool/environment.h"
 #include "platform/win.h"
 #include "common.h"
 
@@ -1010,8 +1011,8 @@ BOOL WINAPI AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo) {
     return AddPrinterDriverExA(pName, Level, pDriverInfo, APD_COPY_NEW_FILES);
 }
 
-BOOL WINAPI EnumPrinterDriversA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                                LPDWORD pcbNeeded, LPDWORD pcReturned) {
+static BOOL SystemEnumPrinterDriversA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                                      LPDWORD pcbNeeded, LPDWORD pcReturned) {
     if (!pcbNeeded || !pcReturned) return Fail(RPC_X_NULL_REF_POINTER);
     *pcbNeeded = 0;
     *pcReturned = 0;
@@ -1048,7 +1049,7 @@ BOOL WINAPI GetPrinterDriverA(HANDLE hPrinter, LPSTR pEnvironment, DWORD Level, 
     return PackDrivers(Level, {{env, p->driver, d}}, pDriverInfo, cbBuf, pcbNeeded, nullptr);
 }
 
-BOOL WINAPI DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName) {
+static BOOL SystemDeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName) {
     Machine& m = M();
     if (!LocalCall(m, pName)) return FALSE;
     if (!Administrator(m)) return FALSE;
@@ -1078,8 +1079,8 @@ BOOL DirectoryQuery(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE buffer,
 
 }  // namespace
 
-BOOL WINAPI GetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
-                                       DWORD cbBuf, LPDWORD pcbNeeded) {
+static BOOL SystemGetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                             DWORD cbBuf, LPDWORD pcbNeeded) {
     return DirectoryQuery(pName, pEnvironment, Level, pDriverDirectory, cbBuf, pcbNeeded, DriverDirectory);
 }
 
@@ -1100,7 +1101,7 @@ BOOL WINAPI AddMonitorA(LPSTR pName, DWORD Level, LPBYTE pMonitors) {
     return TRUE;
 }
 
-BOOL WINAPI DeleteMonitorA(LPSTR pName, LPSTR pEnvironment, LPSTR pMonitorName) {
+static BOOL SystemDeleteMonitorA(LPSTR pName, LPSTR pEnvironment, LPSTR pMonitorName) {
     Machine& m = M();
     if (!LocalCall(m, pName)) return FALSE;
     if (!Administrator(m)) return FALSE;
@@ -1156,7 +1157,7 @@ BOOL WINAPI AddPrintProcessorA(LPSTR pName, LPSTR pEnvironment, LPSTR pPathName,
     return TRUE;
 }
 
-BOOL WINAPI DeletePrintProcessorA(LPSTR pName, LPSTR pEnvironment, LPSTR pPrintProcessorName) {
+static BOOL SystemDeletePrintProcessorA(LPSTR pName, LPSTR pEnvironment, LPSTR pPrintProcessorName) {
     Machine& m = M();
     if (!LocalCall(m, pName)) return FALSE;
     if (!Administrator(m)) return FALSE;
@@ -1174,8 +1175,8 @@ BOOL WINAPI DeletePrintProcessorA(LPSTR pName, LPSTR pEnvironment, LPSTR pPrintP
     return TRUE;
 }
 
-BOOL WINAPI EnumPrintProcessorsA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
-                                 DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+static BOOL SystemEnumPrintProcessorsA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
+                                       DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
     if (!pcbNeeded || !pcReturned) return Fail(RPC_X_NULL_REF_POINTER);
     *pcbNeeded = 0;
     *pcReturned = 0;
@@ -1192,7 +1193,77 @@ BOOL WINAPI EnumPrintProcessorsA(LPSTR pName, LPSTR pEnvironment, DWORD Level, L
         pPrintProcessorInfo, cbBuf, pcbNeeded, pcReturned);
 }
 
+static BOOL SystemGetPrintProcessorDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level,
+                                              LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded) {
+    return DirectoryQuery(pName, pEnvironment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded, ProcessorDirectory);
+}
+
+// --- The calls that take an environment, as the program makes them ---
+//
+// The 32-bit program reaches these through VSPOOL0M.dll, which under WOW64 asks for the
+// native environment where the program names none. The host build of that flavour
+// (VUINST_HOST_SPOOL_WRAPPER) hands them through the library's own mapping, so the
+// simulated spooler is asked what Windows' spooler is asked; the 64-bit program's
+// calls reach the spooler as they are.
+
+namespace {
+
+// The library decides once per process; here the machine may be replaced between runs
+// (tests install their own), so the decision is asked of the machine at every call.
+template <class Call>
+BOOL AsTheProgramCalls(LPSTR environment, Call call) {
+#if defined(VUINST_HOST_SPOOL_WRAPPER)
+    return vspool::WithNativeEnvironment(environment, vspool::DecideNativeEnvironment(), call);
+#else
+    return call(environment);
+#endif
+}
+
+}  // namespace
+
+BOOL WINAPI EnumPrinterDriversA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                                LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    return AsTheProgramCalls(pEnvironment, [&](LPSTR environment) {
+        return SystemEnumPrinterDriversA(pName, environment, Level, pDriverInfo, cbBuf, pcbNeeded, pcReturned);
+    });
+}
+
+BOOL WINAPI DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName) {
+    return AsTheProgramCalls(pEnvironment, [&](LPSTR environment) {
+        return SystemDeletePrinterDriverA(pName, environment, pDriverName);
+    });
+}
+
+BOOL WINAPI DeleteMonitorA(LPSTR pName, LPSTR pEnvironment, LPSTR pMonitorName) {
+    return AsTheProgramCalls(pEnvironment, [&](LPSTR environment) {
+        return SystemDeleteMonitorA(pName, environment, pMonitorName);
+    });
+}
+
+BOOL WINAPI EnumPrintProcessorsA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
+                                 DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    return AsTheProgramCalls(pEnvironment, [&](LPSTR environment) {
+        return SystemEnumPrintProcessorsA(pName, environment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded,
+                                          pcReturned);
+    });
+}
+
+BOOL WINAPI DeletePrintProcessorA(LPSTR pName, LPSTR pEnvironment, LPSTR pPrintProcessorName) {
+    return AsTheProgramCalls(pEnvironment, [&](LPSTR environment) {
+        return SystemDeletePrintProcessorA(pName, environment, pPrintProcessorName);
+    });
+}
+
+BOOL WINAPI GetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                       DWORD cbBuf, LPDWORD pcbNeeded) {
+    return AsTheProgramCalls(pEnvironment, [&](LPSTR environment) {
+        return SystemGetPrinterDriverDirectoryA(pName, environment, Level, pDriverDirectory, cbBuf, pcbNeeded);
+    });
+}
+
 BOOL WINAPI GetPrintProcessorDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
                                         DWORD cbBuf, LPDWORD pcbNeeded) {
-    return DirectoryQuery(pName, pEnvironment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded, ProcessorDirectory);
+    return AsTheProgramCalls(pEnvironment, [&](LPSTR environment) {
+        return SystemGetPrintProcessorDirectoryA(pName, environment, Level, pPrintProcessorInfo, cbBuf, pcbNeeded);
+    });
 }

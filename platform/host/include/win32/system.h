@@ -120,6 +120,15 @@ typedef SYSTEM_INFO* LPSYSTEM_INFO;
 void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 void WINAPI GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process);
+// Machine types (IMAGE_FILE_MACHINE_*) as IsWow64Process2 reports them. It arrived with
+// Windows 10 version 1709 (build 16299).
+#define IMAGE_FILE_MACHINE_UNKNOWN 0
+#define IMAGE_FILE_MACHINE_I386 0x014c
+#define IMAGE_FILE_MACHINE_ARMNT 0x01c4
+#define IMAGE_FILE_MACHINE_IA64 0x0200
+#define IMAGE_FILE_MACHINE_AMD64 0x8664
+#define IMAGE_FILE_MACHINE_ARM64 0xaa64
+BOOL WINAPI IsWow64Process2(HANDLE hProcess, USHORT* pProcessMachine, USHORT* pNativeMachine);
 
 struct MEMORYSTATUS {
     DWORD dwLength;
