@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/script_check.h"
 #include "app/unattended_run.h"
 #include "core/handles.h"
 #include "core/spooler.h"
@@ -56,6 +57,8 @@ int RunProgram(HINSTANCE instance, LPCSTR arguments) {
         return 0;
     }
     const CSwitchList switches(GetCommandLineA());
+    // A packager's check of scripts: a report file, no window, nothing removed.
+    if (IsScriptCheckMode(switches)) return RunScriptCheck(switches);
     if (IsUnattendedCommandLine(switches)) return RunUnattended(instance, switches);
     InitCommonControls();
     try {

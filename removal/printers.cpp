@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/class_key.h"
 #include "core/handles.h"
 #include "core/print_keys.h"
 #include "core/text.h"
@@ -15,12 +16,9 @@
 
 namespace {
 
-// Size of the buffer a printer's class-key name is read into.
-constexpr DWORD kClassKeyBuffer = 32;
 // Size of a subkey name read from a class key.
 constexpr DWORD kSubkeyBuffer = 256;
 
-const char kUniqueIdValue[] = "UniqueID";
 // The maker's key under the current user; each printer of the family may have one
 // below it, and the program keeps its own settings there too.
 const char kMakerKey[] = "SOFTWARE\\VELMORA";
@@ -43,44 +41,6 @@ enum class Result {
 // A key path that fits a text field; empty when it does not (a path is never cut).
 std::string FitPath(const std::string& path) { return path.size() <= TEXT_MAX ? path : std::string(); }
 
-// The class-key name that a printer's "UniqueID" value names, or "" when the value is
-// unfit to name a key directly under HKEY_CLASSES_ROOT: only a text value (REG_SZ)
-// that the buffer holds with its end, not empty and without a backslash. Anything else
-// would name the root itself, or a key deeper down, whose subkeys would then go.
-std::string ClassKeyName(DWORD type, const char* buffer, DWORD size) {
-    if (type != REG_SZ || size > kClassKeyBuffer) return "";
-    size_t length = strnlen(buffer, size);
-    // A text that fills the buffer without its end is not one that was read whole.
-    if (length == kClassKeyBuffer) return "";
-    std::string name(buffer, length);
-    if (name.empty() || name.find('\\') != std::string::npos) return "";
-    return name;
-}
-
-// The printer's class-key name, read while the printer is still there: on Windows 9x
-// from its key in the registry, elsewhere from its printer data.
-std::string ReadClassKeyName(const COSVersion& os, HANDLE hPrinter, const char* printerName) {
-    char buffer[kClassKeyBuffer] = {};
-    DWORD type = 0;
-    DWORD size = kClassKeyBuffer;
-    if (os.IsWin9x()) {
-        // Windows 9x keeps the printer's key in the registry, its data in a subkey.
-        std::string path =
-            FitPath(std::string(print_keys::kPrintersKey) + printerName + "\\" + print_keys::kPrinterDataKey);
-        if (path.empty()) return "";
-        CRegKey key;
-        if (RegOpenKeyA(HKEY_LOCAL_MACHINE, path.c_str(), key.Receive()) != ERROR_SUCCESS) return "";
-        if (RegQueryValueExA(key.Get(), kUniqueIdValue, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) !=
-            ERROR_SUCCESS)
-            return "";
-    } else {
-        if (GetPrinterDataA(hPrinter, const_cast<LPSTR>(kUniqueIdValue), &type, reinterpret_cast<LPBYTE>(buffer),
-                            kClassKeyBuffer, &size) != ERROR_SUCCESS)
-            return "";
-    }
-    return ClassKeyName(type, buffer, size);
-}
-
 // Deletes the class key with its direct subkeys. The subkey loop always takes the first
 // one left and ends when none is left or one cannot be deleted (on Windows NT one that
 // has subkeys of its own), so it cannot go round for ever.
@@ -95,22 +55,6 @@ void RemoveClassKey(const std::string& name) {
         }
     }
     RegDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str());
-}
-
-// Whether one of the key's direct subkeys has subkeys of its own: a printer's class key
-// is flat, and one that is not is something else (on Windows NT the deletion would stop
-// half-way, on 9x it would take a tree).
-bool HasDeepSubkey(const std::string& name) {
-    CRegKey key;
-    if (RegOpenKeyA(HKEY_CLASSES_ROOT, name.c_str(), key.Receive()) != ERROR_SUCCESS) return false;
-    char subkey[kSubkeyBuffer];
-    for (DWORD index = 0; RegEnumKeyA(key.Get(), index, subkey, kSubkeyBuffer) == ERROR_SUCCESS; ++index) {
-        CRegKey child;
-        if (RegOpenKeyA(key.Get(), subkey, child.Receive()) != ERROR_SUCCESS) return true;
-        char grandchild[kSubkeyBuffer];
-        if (RegEnumKeyA(child.Get(), 0, grandchild, kSubkeyBuffer) != ERROR_NO_MORE_ITEMS) return true;
-    }
-    return false;
 }
 
 // The class key name another installed printer of the inventory names, read now.

@@ -11,34 +11,16 @@
 #include "core/text.h"
 #include "core/windows_parts.h"
 #include "removal/context.h"
+#include "scripts/registry_item.h"
 
 namespace {
 
-// Longest item the step works on; a longer one is passed over, never cut.
-constexpr size_t kItemMax = 255;
 // Subkey names as RegEnumKeyA returns them (a key name has at most 255 characters).
 constexpr DWORD kNameBuffer = TEXT_FIELD + 1;
 
-// Whether a subkey path names the root it is given with: RegOpenKeyA hands back the
-// root itself for it, and deleting below that would take the whole hive.
-bool NamesRoot(const char* subKey) {
-    if (subKey == nullptr) return true;
-    for (const char* p = subKey; *p; ++p)
-        if (*p != '\\') return false;
-    return true;
-}
-
-HKEY RootByName(const char* name) {
-    if (EqualsNoCase(name, "HKLM")) return HKEY_LOCAL_MACHINE;
-    if (EqualsNoCase(name, "HKCR")) return HKEY_CLASSES_ROOT;
-    if (EqualsNoCase(name, "HKCU")) return HKEY_CURRENT_USER;
-    if (EqualsNoCase(name, "HKU")) return HKEY_USERS;
-    return nullptr;
-}
-
 // Opens subKey of root into key; false when it does not open or would be the root.
 bool OpenBelowRoot(HKEY root, const char* subKey, CRegKey& key) {
-    if (NamesRoot(subKey)) return false;
+    if (SubKeyNamesRoot(subKey)) return false;
     if (RegOpenKeyA(root, subKey, key.Receive()) != ERROR_SUCCESS) return false;
     if (key.Get() == root) {
         // A root is never put in an owner (closing it is not ours to do).
@@ -65,64 +47,6 @@ bool KeyExists(HKEY root, const char* subKey) {
         return false;
     }
     return true;
-}
-
-// One item read: its root's name as written, the key path, the value name (empty for
-// the key itself) and whether the key goes with its whole tree.
-struct RegistryItem {
-    std::string rootName;
-    HKEY root = nullptr;
-    std::string subKey;
-    std::string valueName;
-    bool tree = false;
-};
-
-// Reads an item; false for one that names no key of a known root.
-bool ParseRegistryItem(const char* item, RegistryItem& out) {
-    if (std::strlen(item) > kItemMax) return false;
-    char text[kItemMax + 1];
-    CopyText(text, item, sizeof text);
-    char* subKey = SplitAt(text, ',');
-    char* valueName = SplitAt(subKey, ',');
-    if (subKey == nullptr || valueName == nullptr) return false;
-    char* deltree = SplitAt(valueName, ',');
-    StripChar(text, '"');
-    StripChar(subKey, '"');
-    StripChar(valueName, '"');
-    if (deltree != nullptr) StripChar(deltree, '"');
-    out.rootName = text;
-    out.root = RootByName(text);
-    if (out.root == nullptr || NamesRoot(subKey)) return false;
-    out.subKey = subKey;
-    out.valueName = valueName;
-    out.tree = deltree != nullptr && deltree[0] == '1';
-    return true;
-}
-
-// The path's components joined by single backslashes, in folded case.
-std::string KeyPathKey(const std::string& path) {
-    std::string out;
-    for (char c : FoldCase(path.c_str())) {
-        if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
-        out += c;
-    }
-    while (!out.empty() && out.back() == '\\') out.pop_back();
-    return out;
-}
-
-// The first item the printers that stay keep that names this key or a key or value
-// inside it; null when there is none. Deleting the key would take that item with it.
-const std::string* KeptItemWithin(const CTextList& kept, HKEY root, const std::string& subKey) {
-    const std::string key = KeyPathKey(subKey);
-    for (const std::string& text : kept) {
-        RegistryItem item;
-        if (!ParseRegistryItem(text.c_str(), item) || item.root != root) continue;
-        const std::string other = KeyPathKey(item.subKey);
-        if (other == key || (other.size() > key.size() && other.compare(0, key.size(), key) == 0 &&
-                             other[key.size()] == '\\'))
-            return &text;
-    }
-    return nullptr;
 }
 
 void RemoveRegistryItem(RemovalContext& ctx, const FamilyPartNames& family, const char* itemText) {

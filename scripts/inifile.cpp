@@ -33,7 +33,7 @@ uint32_t HashNoCase(const char* text, size_t length) {
 
 }  // namespace
 
-bool CIniFile::LoadFile(const char* path) {
+bool CIniFile::LoadFile(const char* path, IIniObserver* observer) {
     if (!m_sections.empty() || IsEmptyText(path)) return false;
     std::unique_ptr<char[]> text;
     DWORD size = 0, read = 0;
@@ -49,13 +49,13 @@ bool CIniFile::LoadFile(const char* path) {
         if (!ReadFile(file.Get(), text.get(), size, &read, nullptr)) return false;
     }
     if (read == 0 || read > size) return false;
-    Parse(text.get(), read);
+    Parse(text.get(), read, observer);
     return true;
 }
 
-bool CIniFile::LoadText(const char* text, size_t size) {
+bool CIniFile::LoadText(const char* text, size_t size, IIniObserver* observer) {
     if (!m_sections.empty() || text == nullptr || size == 0) return false;
-    Parse(text, size);
+    Parse(text, size, observer);
     return true;
 }
 
@@ -72,7 +72,7 @@ char* CIniFile::Store(size_t n) {
     return at;
 }
 
-void CIniFile::Parse(const char* text, size_t length) {
+void CIniFile::Parse(const char* text, size_t length, IIniObserver* observer) {
     // What is kept is never more than twice the text (a NUL after each piece); blocks of
     // at most 1 MB keep the store in reusable pieces.
     constexpr size_t kMaxBlock = size_t(1) << 20;
@@ -85,23 +85,43 @@ void CIniFile::Parse(const char* text, size_t length) {
     // ends the text.
     const char* p = text;
     const char* const limit = text + length;
+    // Counted only for an observer: a CR LF pair, a CR or an LF ends a line.
+    int line = 1;
     while (p < limit) {
         if (IsLineEnd(*p)) {
+            if (observer && !(*p == '\r' && p + 1 < limit && p[1] == '\n')) ++line;
             ++p;
             continue;
         }
-        if (*p == '\0') break;
+        if (*p == '\0') {
+            if (observer) {
+                const char* rest = p;
+                while (rest < limit && (*rest == '\0' || IsLineEnd(*rest))) ++rest;
+                if (rest < limit) observer->OnDropped(line, IniDropped::AfterNul);
+            }
+            break;
+        }
         const char* begin = p;
         while (p < limit && !IsLineEnd(*p) && *p != '\0') ++p;
         const char* end = p;
 
         switch (*begin) {
         case ' ':
+            if (observer) {
+                const char* first = begin;
+                while (first < end && *first == ' ') ++first;
+                // An indented comment or a line of blanks loses nothing.
+                if (first < end && *first != ';') observer->OnDropped(line, IniDropped::Indented);
+            }
+            break;
         case ';':
             break;
         case '[': {
             const char* close = FindIn(begin + 1, end, ']');
-            if (close == end) break;
+            if (close == end) {
+                if (observer) observer->OnDropped(line, IniDropped::NoClosingBracket);
+                break;
+            }
             size_t n = size_t(close - begin - 1);
             char* name = Store(n + 1);
             std::memcpy(name, begin + 1, n);
@@ -112,10 +132,17 @@ void CIniFile::Parse(const char* text, size_t length) {
             section.nameHash = HashNoCase(name, n);
             m_sections.push_back(section);
             firstEntry.push_back(m_entries.size());
+            if (observer) {
+                if (!section.bFindable) observer->OnDropped(line, IniDropped::HeaderTooLong);
+                observer->OnSection(m_sections.size() - 1, line);
+            }
             break;
         }
         default: {
-            if (m_sections.empty()) break;
+            if (m_sections.empty()) {
+                if (observer) observer->OnDropped(line, IniDropped::OutsideSection);
+                break;
+            }
             const char* stop = FindIn(begin, end, ';');
             const char* equals = FindIn(begin, stop, '=');
             const char* keyBegin = begin;
@@ -125,7 +152,10 @@ void CIniFile::Parse(const char* text, size_t length) {
             TrimRange(keyBegin, keyEnd);
             TrimRange(valueBegin, valueEnd);
             size_t keyLength = size_t(keyEnd - keyBegin), valueLength = size_t(valueEnd - valueBegin);
-            if (keyLength > TEXT_MAX || valueLength > TEXT_MAX) break;
+            if (keyLength > TEXT_MAX || valueLength > TEXT_MAX) {
+                if (observer) observer->OnDropped(line, IniDropped::TooLong);
+                break;
+            }
             char* key = Store(keyLength + valueLength + 2);
             std::memcpy(key, keyBegin, keyLength);
             key[keyLength] = '\0';
@@ -136,6 +166,7 @@ void CIniFile::Parse(const char* text, size_t length) {
             entry.key.text = key;
             entry.value.text = value;
             m_entries.push_back(entry);
+            if (observer) observer->OnEntry(m_sections.size() - 1, line, equals < stop);
             break;
         }
         }

@@ -63,6 +63,30 @@ struct IniSection {
     uint32_t nameHash = 0;
 };
 
+// What the parse did with each line, for a reader that wants to tell a script's author
+// (the script checker). Lines are counted from 1: a CR LF pair, a CR or an LF ends one.
+// The parse is the same with or without an observer.
+enum class IniDropped {
+    TooLong,         // a key or value longer than a text field: the line is ignored
+    HeaderTooLong,   // a section name longer than a text field: no query finds it
+    NoClosingBracket,  // "[" without "]": ignored, entries stay with the section before
+    Indented,        // a line beginning with a blank: ignored whatever follows
+    OutsideSection,  // an entry before the first header
+    AfterNul,        // text after a NUL byte, never read
+};
+
+class IIniObserver {
+public:
+    virtual ~IIniObserver() = default;
+    // A header started section number index (of Sections()).
+    virtual void OnSection(size_t index, int line) = 0;
+    // An entry was appended to section number index; hasEquals tells whether the line
+    // held an "=" before its comment.
+    virtual void OnEntry(size_t index, int line, bool hasEquals) = 0;
+    // A line that the parse ignored, but for comments (";") and line ends.
+    virtual void OnDropped(int line, IniDropped why) = 0;
+};
+
 class CIniFile {
 public:
     CIniFile() = default;
@@ -76,10 +100,10 @@ public:
     // Reads and parses the whole file. False when the file cannot be opened, its size
     // is unknown or 0, it cannot be read or reads as 0 bytes, or this object already
     // holds sections.
-    bool LoadFile(const char* path);
+    bool LoadFile(const char* path, IIniObserver* observer = nullptr);
     // Parses size bytes of text held in memory, by the same rules and with the same
     // refusals as LoadFile (already loaded, or nothing to read).
-    bool LoadText(const char* text, size_t size);
+    bool LoadText(const char* text, size_t size, IIniObserver* observer = nullptr);
 
     // First section whose name equals name ignoring case; null when there is none or
     // name is null or empty.
@@ -100,7 +124,7 @@ public:
 
 private:
     // Parses length bytes of text; names, keys and values are copied into the store.
-    void Parse(const char* text, size_t length);
+    void Parse(const char* text, size_t length, IIniObserver* observer);
     // Room for n bytes in the store.
     char* Store(size_t n);
     void BuildIndex();

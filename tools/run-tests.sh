@@ -15,7 +15,8 @@
 #                  reaches the native drivers, installed by the 64-bit vspool_helper.exe
 #   vspool-native  VSPOOL0M.dll in a 32-bit prefix: nothing is mapped
 #   programs       VUINST0N.exe and VUINST0M.exe RestartSpooler under Wine: exit 0,
-#                  the spooler restarted, the RunOnce entry gone
+#                  the spooler restarted, the RunOnce entry gone; and /CHECK: on a broken
+#                  script: exit 1 and the report beside it with vuinst-check's findings
 #   e2e            both programs on the scenarios of tests/e2e under Wine, each in a fresh
 #                  prefix: a fixture installer sets the machine up, a dialog driver plays
 #                  the user, then the machine and the message boxes are compared
@@ -168,6 +169,41 @@ run_programs() {
             tools/wine-test.sh --quiet "$checker" "Z:${program//\//\\}" || status=$?
         else
             echo "missing: $program or $checker"
+            status=1
+        fi
+        if ((status == 0)); then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+
+        # /CHECK: on a broken script writes the report beside it and ends with 1; its
+        # findings are those vuinst-check gives for the same file.
+        banner "programs: $(basename "$program") /CHECK: under Wine"
+        status=0
+        local check_dir
+        check_dir=$results/check-$(basename "$program" .exe)
+        rm -rf "$check_dir" && mkdir -p "$check_dir" && cp tests/fixtures/check/broken.unv "$check_dir/"
+        if [[ -f $program && -x $host_dir/vuinst-check ]]; then
+            tools/wine-test.sh --quiet "$program" "/CHECK:Z:${check_dir//\//\\}\\broken.unv" || status=$?
+            if ((status != 1)); then
+                echo "/CHECK: ended with $status, not 1"
+                status=1
+            elif [[ ! -f $check_dir/broken.unv.check.txt ]]; then
+                echo "/CHECK: wrote no broken.unv.check.txt"
+                status=1
+            else
+                # The findings, up to the plans (whose family-wide names differ by build).
+                (cd "$check_dir" && "$host_dir/vuinst-check" broken.unv | sed '/^$/,$d') >"$check_dir/expected.txt" || true
+                tr -d '\r' <"$check_dir/broken.unv.check.txt" | sed '/^$/,$d' >"$check_dir/report.txt"
+                if ! grep -q '^broken.unv:10: warning: .*\[header-unclosed\]$' "$check_dir/report.txt"; then
+                    echo "/CHECK: the report lacks the finding of line 10"
+                    status=1
+                elif diff -u "$check_dir/expected.txt" "$check_dir/report.txt"; then
+                    status=0
+                    echo "ok: exit code 1, the report beside the script with vuinst-check's $(tail -1 "$check_dir/report.txt")"
+                else
+                    status=1
+                fi
+            fi
+        else
+            echo "missing: $program or $host_dir/vuinst-check"
             status=1
         fi
         if ((status == 0)); then passed=$((passed + 1)); else failed=$((failed + 1)); fi

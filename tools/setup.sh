@@ -43,13 +43,21 @@ packages=(
     fonts-wqy-microhei
     # the file format checks
     file
+    # vuinst-check's SARIF validation: the SARIF Multitool comes from npm (below) and its
+    # .NET runtime needs ICU; the schema check runs in Python
+    libicu72 python3-jsonschema
 )
+# npm from Debian, unless a Node.js installation brings its own.
+command -v npm >/dev/null || packages+=(npm)
+# The SARIF Multitool, the reference validator, with the SARIF 2.1.0 schema beside it.
+sarif_multitool=@microsoft/sarif-multitool-linux@5.7.0
 
 missing() {
     local p
     for p in "${packages[@]}"; do
         [[ $(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null) == installed ]] || echo "$p"
     done
+    command -v sarif-multitool-linux >/dev/null || echo "$sarif_multitool"
 }
 
 # A command as root: as it is when this is root, through sudo otherwise.
@@ -61,7 +69,13 @@ install_packages() {
     # wine32 comes from the i386 architecture.
     dpkg --print-foreign-architectures | grep -x i386 >/dev/null || as_root dpkg --add-architecture i386 || return
     as_root apt-get update -q || return
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o Dpkg::Use-Pty=0 "${packages[@]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o Dpkg::Use-Pty=0 "${packages[@]}" || return
+    if ! command -v sarif-multitool-linux >/dev/null; then
+        as_root npm install -g --no-fund --no-audit "$sarif_multitool" || return
+    fi
+    # Newer npm skips the package's own step that makes the tool executable, and that
+    # step would make it so for root alone.
+    as_root chmod a+x "$(npm root -g)/@microsoft/sarif-multitool-linux/Sarif.Multitool"
 }
 
 if ((install)); then
@@ -76,7 +90,7 @@ setup: installing packages needs root; this is not root and there is no sudo. Ei
   - run tools/setup.sh as root (su -c tools/setup.sh), or
   - have root install the packages, then build as yourself with tools/setup.sh --no-install:
       dpkg --add-architecture i386 && apt-get update &&
-      apt-get install ${packages[*]}
+      apt-get install ${packages[*]} && npm install -g $sarif_multitool
 EOF
             exit 1
         fi
