@@ -160,6 +160,7 @@ std::unique_ptr<vsim::Machine> ParseMachine(const std::string& text, const std::
     j.erase("defaultPrinter");
     j.erase("comment");
 
+    const bool namesProgram = j.contains("system") && j.at("system").is_object() && j.at("system").contains("modulePath");
     std::unique_ptr<vsim::Machine> m;
     try {
         m = vsim::Machine::FromJson(j);
@@ -176,6 +177,16 @@ std::unique_ptr<vsim::Machine> ParseMachine(const std::string& text, const std::
             }
         }
         throw InputError(file, 0, whole.what());
+    }
+
+    // The program is this build's (VUINST0M.exe for the 32-bit one) unless the
+    // description places another.
+    const std::string own = m->system.ProgramDir() + flavour::kProgramName + ".exe";
+    if (!namesProgram && !vsim::EqualsCi(own, m->system.modulePath)) {
+        m->files.Remove(m->system.modulePath);
+        m->system.modulePath = own;
+        m->files.PutFile(own, "MZ", vsim::kAttrArchive);
+        m->files.SetInUse(own, "image");
     }
 
     // Scripts: a file beside the description, or the text itself.

@@ -5,12 +5,13 @@
 
 namespace vsim {
 
-std::unique_ptr<Machine> Machine::Fresh(const std::string& version) {
+std::unique_ptr<Machine> Machine::Fresh(const std::string& version, const std::string& modulePath) {
     auto m = std::make_unique<Machine>();
     // The system record comes first: the other areas lay out their directories,
     // keys and services from its version and paths.
     SeedFresh(*m, m->system);
     SelectVersion(m->system, version);
+    if (!modulePath.empty()) m->system.modulePath = modulePath;
     SeedFresh(*m, m->files);
     SeedFresh(*m, m->registry);
     SeedFresh(*m, m->services);
@@ -22,6 +23,8 @@ std::unique_ptr<Machine> Machine::Fresh(const std::string& version) {
 
 nlohmann::json Machine::ToJson() const {
     nlohmann::json j;
+    // The fresh layout it was made from; everything else is described in full.
+    j["preset"] = system.preset;
     j["system"] = system;
     j["files"] = files;
     j["registry"] = registry;
@@ -35,8 +38,15 @@ nlohmann::json Machine::ToJson() const {
 std::unique_ptr<Machine> Machine::FromJson(const nlohmann::json& j) {
     // A machine of another Windows version starts from that version's fresh layout.
     std::string version = "10";
-    if (j.contains("system") && j.at("system").contains("preset")) version = j.at("system").at("preset").get<std::string>();
-    auto m = Fresh(version);
+    if (j.contains("system") && j.at("system").contains("preset"))
+        version = j.at("system").at("preset").get<std::string>();
+    else if (j.contains("preset"))
+        version = j.at("preset").get<std::string>();
+    // The program's own file is laid out where the description puts the program.
+    std::string modulePath;
+    if (j.contains("system") && j.at("system").is_object() && j.at("system").contains("modulePath"))
+        modulePath = j.at("system").at("modulePath").get<std::string>();
+    auto m = Fresh(version, modulePath);
     if (j.contains("system")) from_json(j.at("system"), m->system);
     if (j.contains("files")) from_json(j.at("files"), m->files);
     if (j.contains("registry")) from_json(j.at("registry"), m->registry);

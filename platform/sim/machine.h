@@ -40,7 +40,8 @@ struct Machine {
 
     // A freshly installed machine of a Windows version ("10" is Windows 10 x64; the names
     // are those of VersionPresetNames) with the spooler running and no printers.
-    static std::unique_ptr<Machine> Fresh(const std::string& version = "10");
+    // modulePath, when given, is where the program runs from (and its file lies).
+    static std::unique_ptr<Machine> Fresh(const std::string& version = "10", const std::string& modulePath = "");
 
     nlohmann::json ToJson() const;
     // Missing sections keep the values of a fresh machine, so a fixture names only

@@ -371,6 +371,7 @@ const std::vector<std::string>& VersionPresetNames() {
 void SelectVersion(SystemState& s, const std::string& version) {
     const VersionPreset* p = FindPreset(version);
     if (!p) throw std::invalid_argument("unknown Windows version preset '" + version + "'");
+    s.preset = version;
     VersionRecord& v = s.version;
     v = VersionRecord{};
     v.dwMajorVersion = p->major;

@@ -170,6 +170,10 @@ struct SystemState {
     // The host keeps texts as UTF-8 (the resources are UTF-8), so its ANSI code page is
     // 65001; 936 and 1252 can be chosen to exercise double-byte and single-byte text.
     uint32_t ansiCodePage = 65001;
+    // The version preset the machine was made from ("10", "98", ...): a saved machine
+    // names it (Machine::ToJson), so that reading it back starts from that version's
+    // fresh layout.
+    std::string preset = "10";
     MemoryFigures memory;
 
     std::string windowsDir = "C:\\windows";

@@ -493,6 +493,9 @@ void to_json(nlohmann::json& j, const WindowsState& s) {
     j["closed"] = closed;
     nlohmann::json classes = nlohmann::json::object();
     for (const auto& c : s.classes) {
+        // A class the running program registered (it has a procedure of the program)
+        // ends with the program: the machine it leaves has no such class.
+        if (!c.system && c.procedure) continue;
         // Keyed by name; a second class of the same name (another module's) gets its module.
         std::string key = c.name;
         if (classes.contains(key)) {

@@ -271,6 +271,26 @@ TEST(SimulatorRun, AnEmptySelectionAtTheTerminalExitsWithoutRemoving) {
     EXPECT_EQ(r.out.find("removal: "), std::string::npos) << r.out;
 }
 
+TEST(SimulatorRun, AMachineOfAnyVersionAndTheMachineARunLeftReadBackAsTheyAre) {
+    // Exit pressed changes nothing, on every version; the machine a run leaves runs
+    // again, and the transcript names this build's program.
+    const std::string user = WriteTemp("sim_nobody.json", "{\"select\": [], \"messageBoxes\": []}\n");
+    const std::string program = std::string(flavour::kProgramName) + ".exe";
+    for (const char* version : {"98", "NT4", "XP", "10"}) {
+        SCOPED_TRACE(version);
+        const std::string machine =
+            WriteTemp("sim_version.json", std::string("{\"system\": {\"preset\": \"") + version + "\"}}\n");
+        const std::string out = testing::TempDir() + "/sim_version_after.json";
+        RunResult first = RunSim({"--machine", machine, "--user", user, "--out", out});
+        EXPECT_NE(first.out.find("\\" + program + " on"), std::string::npos) << first.out;
+        EXPECT_NE(first.out.find("removed (0)\nchanged (0)\nadded (0)\n"), std::string::npos) << first.out;
+        RunResult second = RunSim({"--machine", out, "--user", user});
+        EXPECT_EQ(first.rc, second.rc) << second.out;
+        EXPECT_NE(second.out.find("the user selects nothing and presses Exit"), std::string::npos) << second.out;
+        EXPECT_NE(second.out.find("removed (0)\nchanged (0)\nadded (0)\n"), std::string::npos) << second.out;
+    }
+}
+
 }  // namespace
 
 namespace {
