@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/globals.h"
+#include "core/handles.h"
 #include "core/installed_printer.h"
 #include "platform/win.h"
 #include "scripts/request.h"
@@ -42,6 +43,10 @@ void ApplyPrinterFilter(InstalledPrinter& printer, const CSwitchList& switches);
 // not take it for a choice.
 const char* FilterSwitchWithEmptyValue(const CSwitchList& switches);
 
+// Opens the printer's data key (its key below the spooler's printers key, then
+// "PrinterDriverData") for reading; false when one of them does not open.
+bool OpenPrinterDataKey(const char* pszPrinterName, CRegKey& key);
+
 // Whether the printer's driver data names the model that the command line selected
 // (model variant 2: code 17, 3: code 18, any other: code 15).
 bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant = g_ModelVariant);
@@ -59,6 +64,11 @@ bool IsDriverOfFamily(const CUninstallDatabase& database, const char* pszDriverN
 // not deleted, offered by the filter, and of the model variant. A connection has no
 // printer key to hold its model; its driver tells whether it is the family's.
 bool IsListedForSelection(const CUninstallDatabase& database, const InstalledPrinter& printer, int nModelVariant);
+
+// Whether the record is a printer of the family that the program cannot remove: one
+// whose name the ANSI code page cannot hold, on a driver the scripts name, offered by
+// the filter. The selection page and the removal's record name it as staying.
+bool IsFamilyPrinterNotInCodePage(const CUninstallDatabase& database, const InstalledPrinter& printer);
 
 // The request of a run without a selection page (a filter with NOPICK, a script's
 // NOPICK): every record the page would list is chosen, as a fill followed by Select
