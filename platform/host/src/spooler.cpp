@@ -675,7 +675,7 @@ BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
     // Everything is checked before anything changes.
     std::string newName = p->name;
     if (info.pPrinterName) {
-        std::string given = info.pPrinterName;
+        std::string given = NameFromAnsi(info.pPrinterName);
         if (!vsim::EqualsCi(given, p->FullName())) {
             if (p->IsConnection() || !ValidPrinterName(info.pPrinterName)) return Fail(ERROR_INVALID_PRINTER_NAME);
             if (m.spooler.FindPrinter(given)) return Fail(ERROR_PRINTER_ALREADY_EXISTS);
@@ -737,7 +737,7 @@ HANDLE WINAPI AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter) {
     std::string datatype = info.pDatatype ? info.pDatatype : "RAW";
     if (!ValidPrinterName(info.pPrinterName))
         error = ERROR_INVALID_PRINTER_NAME;
-    else if (m.spooler.FindPrinter(info.pPrinterName))
+    else if (m.spooler.FindPrinter(NameFromAnsi(info.pPrinterName)))
         error = ERROR_PRINTER_ALREADY_EXISTS;
     else if (!info.pDriverName || !m.spooler.FindDriver(vsim::NativeEnvironment(m), info.pDriverName))
         error = ERROR_UNKNOWN_PRINTER_DRIVER;
@@ -751,7 +751,7 @@ HANDLE WINAPI AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter) {
         SetLastError(error);
         return nullptr;
     }
-    vsim::Printer& p = vsim::AddPrinter(m, info.pPrinterName, info.pDriverName, info.pPortName,
+    vsim::Printer& p = vsim::AddPrinter(m, NameFromAnsi(info.pPrinterName), info.pDriverName, info.pPortName,
                                         info.pPrintProcessor,
                                         info.Attributes & ~(DWORD)(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK |
                                                                    PRINTER_ATTRIBUTE_DEFAULT));
@@ -803,7 +803,7 @@ BOOL WINAPI DeletePrinterConnectionA(LPSTR pName) {
     Machine& m = M();
     if (!Available(m)) return FALSE;
     if (!pName) return Fail(ERROR_INVALID_PARAMETER);
-    vsim::Printer* p = m.spooler.FindPrinter(pName);
+    vsim::Printer* p = m.spooler.FindPrinter(NameFromAnsi(pName));
     if (!p || !p->IsConnection()) return Fail(ERROR_INVALID_PRINTER_NAME);
     vsim::RemovePrinter(m, p->FullName());
     return TRUE;
