@@ -12,6 +12,7 @@
 //   [printers]  NAME|DRIVER|MARKER|MODEL|ALIASOF   a printer on FILE:; MARKER 1 puts the family
 //               marker, MODEL is the "ModelName" number (empty: none), ALIASOF the
 //               "GuisePrinter" text (empty: none)
+//   [default]   NAME                               the default printer, set by its wide name
 //   [registry]  ROOT\KEY|VALUE|TEXT                a key with a text value (empty VALUE: key only)
 //   [files]     PLACE|NAME                         a file in a place (below)
 //   [oem]       VALUE|DIR                          a recorded OEM directory, created, with
@@ -325,6 +326,10 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
         if (!InstallDriver(f[0], index++, &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("printers"))
         if (!InstallPrinter(f, &error)) report.Fail("install: " + error);
+    for (const Fields& f : s.Section("default")) {
+        std::wstring name = Wide(f[0]);
+        if (!SetDefaultPrinterW(name.c_str())) report.Fail("install: SetDefaultPrinterW " + f[0]);
+    }
     for (const Fields& f : s.Section("registry")) {
         HKEY root;
         std::string subkey;
