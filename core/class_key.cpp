@@ -11,9 +11,6 @@ namespace {
 // Size of a subkey name read from a class key.
 constexpr DWORD kSubkeyBuffer = 256;
 
-// A key path that fits a text field; empty when it does not (a path is never cut).
-std::string FitPath(const std::string& path) { return path.size() <= TEXT_MAX ? path : std::string(); }
-
 }  // namespace
 
 std::string ClassKeyName(DWORD type, const char* buffer, DWORD size) {
@@ -26,17 +23,27 @@ std::string ClassKeyName(DWORD type, const char* buffer, DWORD size) {
     return name;
 }
 
+bool OpenPrinterDataKey(const char* pszPrinterName, CRegKey& key) {
+    if (!pszPrinterName || !*pszPrinterName) return false;
+    // One key at a time: the ANSI registry calls of some systems (Wine's among them)
+    // take a path of at most MAX_PATH characters, and the name alone may be 220 long.
+    std::string printersKey = print_keys::kPrintersKey;
+    printersKey.pop_back();
+    CRegKey printers, printer;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, printersKey.c_str(), 0, KEY_READ, printers.Receive()) != ERROR_SUCCESS)
+        return false;
+    if (RegOpenKeyExA(printers.Get(), pszPrinterName, 0, KEY_READ, printer.Receive()) != ERROR_SUCCESS) return false;
+    return RegOpenKeyExA(printer.Get(), print_keys::kPrinterDataKey, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+}
+
 std::string ReadClassKeyName(const COSVersion& os, HANDLE hPrinter, const char* printerName) {
     char buffer[kClassKeyBuffer] = {};
     DWORD type = 0;
     DWORD size = kClassKeyBuffer;
     if (os.IsWin9x()) {
         // Windows 9x keeps the printer's key in the registry, its data in a subkey.
-        std::string path =
-            FitPath(std::string(print_keys::kPrintersKey) + printerName + "\\" + print_keys::kPrinterDataKey);
-        if (path.empty()) return "";
         CRegKey key;
-        if (RegOpenKeyA(HKEY_LOCAL_MACHINE, path.c_str(), key.Receive()) != ERROR_SUCCESS) return "";
+        if (!OpenPrinterDataKey(printerName, key)) return "";
         if (RegQueryValueExA(key.Get(), kUniqueIdValue, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) !=
             ERROR_SUCCESS)
             return "";

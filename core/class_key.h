@@ -5,8 +5,13 @@
 
 #include <string>
 
+#include "core/handles.h"
 #include "core/version.h"
 #include "platform/win.h"
+
+// Opens the printer's data key (its key below the spooler's printers key, then
+// "PrinterDriverData") for reading; false when one of them does not open.
+bool OpenPrinterDataKey(const char* pszPrinterName, CRegKey& key);
 
 // Size of the buffer a printer's class-key name is read into.
 constexpr DWORD kClassKeyBuffer = 32;

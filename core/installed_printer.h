@@ -6,8 +6,13 @@
 
 #include "platform/win.h"
 
+// The spooler takes printer names of up to 220 characters; a connection's name adds its
+// server ("\\server\"), whose name may be as long again. Every field holds the longest
+// name with its end, so a long name is never cut.
+constexpr size_t kPrinterNameField = 520;
+
 struct InstalledPrinter {
-    CHAR szPrinterName[260] = {};
+    CHAR szPrinterName[kPrinterNameField] = {};
     CHAR szDriverName[260] = {};
     // Printer that this printer is an alias of ("GuisePrinter" printer data); empty
     // for an ordinary printer.
@@ -24,6 +29,10 @@ struct InstalledPrinter {
     BOOL bRemoved = FALSE;
     // Passes the command-line printer filter.
     BOOL bOffered = TRUE;
+    // The name holds a character the ANSI code page lacks: szPrinterName is the ANSI
+    // form ("?" for each such character), by which the printer does not open. It stays,
+    // and keeps what its driver uses.
+    BOOL bNameNotInCodePage = FALSE;
 };
 
 typedef std::vector<InstalledPrinter> InstalledPrinterList;

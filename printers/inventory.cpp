@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/class_key.h"
 #include "core/flavour.h"
 #include "core/handles.h"
 #include "core/models.h"
@@ -21,9 +23,11 @@ namespace {
 
 typedef InventoryFailure FailureRecord;
 
-// Sizes of the work texts the inventory reads into.
-constexpr DWORD kDataBuffer = 256;
-constexpr DWORD kProfileBuffer = 256;
+// Sizes of the work texts the inventory reads into. A printer's data may name another
+// printer (an alias's), and the default printer's entry is its name, its driver or
+// processor and its port: both hold the longest printer name.
+constexpr DWORD kDataBuffer = kPrinterNameField;
+constexpr DWORD kProfileBuffer = 2 * kPrinterNameField;
 constexpr DWORD kComputerNameBuffer = 16;
 constexpr unsigned kSwitchValuesBuffer = 256;
 
@@ -78,6 +82,61 @@ void ReportFailure(const FailureRecord& failure) {
                   "Last Error Code: ", int(failure.dwLastError), "Desc: ", failure.pszDescription, failure.pszLabel1,
                   int(failure.nValue1), failure.pszLabel2 ? failure.pszLabel2 : "(null)", failure.nValue2);
     OutputDebugStringA(text);
+}
+
+// The ANSI form of a wide name, as the ANSI calls give it; false when that form does not
+// give the wide name back (a character the code page lacks became "?" or a look-alike),
+// so that the name does not open the printer.
+bool AnsiFormLosesCharacters(LPCWSTR wide, std::string* ansi) {
+    if (!wide || !*wide) return false;
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return false;
+    std::string text(size_t(bytes), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, &text[0], bytes, nullptr, nullptr) != bytes) return false;
+    int units = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    bool same = false;
+    if (units > 0) {
+        std::vector<WCHAR> back(size_t(units), 0);
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, back.data(), units);
+        size_t n = 0;
+        while (wide[n] && n < back.size() && back[n] == wide[n]) ++n;
+        same = !wide[n] && n < back.size() && back[n] == 0;
+    }
+    text.resize(size_t(bytes) - 1);
+    *ansi = text;
+    return !same;
+}
+
+// Appends the printers whose names the ANSI code page cannot hold. The ANSI
+// enumeration lists them by a name that opens nothing, so the loop above passes them
+// over; held against the wide enumeration, they are found. Such a printer cannot be
+// removed by this program, so it stays and keeps what its driver uses; its driver's
+// name is taken as the ANSI calls would give it.
+void AppendPrintersOutsideCodePage(InstalledPrinterList& list, const CSwitchList& switches) {
+    if (GetACP() == CP_UTF8) return;
+    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    DWORD needed = 0, returned = 0;
+    EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &returned);
+    if (needed == 0) return;
+    CHeapBuffer buffer;
+    if (!buffer.Allocate(needed) || !EnumPrintersW(flags, nullptr, 2, buffer.Data(), buffer.Size(), &needed, &returned))
+        return;
+    const auto* infos = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.Data());
+    for (DWORD i = 0; i < returned; ++i) {
+        std::string name, driver, server;
+        if (!AnsiFormLosesCharacters(infos[i].pPrinterName, &name)) continue;
+        AnsiFormLosesCharacters(infos[i].pDriverName, &driver);
+        AnsiFormLosesCharacters(infos[i].pServerName, &server);
+        InstalledPrinter record;
+        CopyText(record.szPrinterName, name.c_str(), sizeof record.szPrinterName);
+        CopyText(record.szDriverName, driver.c_str(), sizeof record.szDriverName);
+        CopyText(record.szServerName, server.c_str(), sizeof record.szServerName);
+        record.bDefault = (infos[i].Attributes & PRINTER_ATTRIBUTE_DEFAULT) ? TRUE : FALSE;
+        record.bNameNotInCodePage = TRUE;
+        record.bKeep = TRUE;
+        ApplyPrinterFilter(record, switches);
+        list.push_back(record);
+    }
 }
 
 }  // namespace
@@ -202,6 +261,7 @@ UINT BuildListOfInstalledPrinters(InstalledPrinterList& list, const COSVersion& 
             list.push_back(record);
             ++nCount;
         }
+        if (osVersion.IsNT()) AppendPrintersOutsideCodePage(list, switches);
     } catch (const FailureRecord& failure) {
         ReportFailure(failure);
         return 0;
@@ -211,14 +271,8 @@ UINT BuildListOfInstalledPrinters(InstalledPrinterList& list, const COSVersion& 
 
 bool IsPrinterOfSelectedModel(const char* pszPrinterName, int nModelVariant) {
     DWORD expected = ModelOfVariant(nModelVariant).dwModelCode;
-    std::string path = print_keys::kPrintersKey;
-    path += pszPrinterName ? pszPrinterName : "";
-    path += "\\";
-    path += print_keys::kPrinterDataKey;
-    path += "\\";
-
     CRegKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
+    if (!OpenPrinterDataKey(pszPrinterName, key)) return false;
     DWORD model = 0, type = 0, size = sizeof model;
     return RegQueryValueExA(key.Get(), kModelCodeValue, nullptr, &type, reinterpret_cast<LPBYTE>(&model), &size) ==
                ERROR_SUCCESS &&
@@ -245,9 +299,15 @@ bool IsDriverOfFamily(const CUninstallDatabase& database, const char* pszDriverN
 }
 
 bool IsListedForSelection(const CUninstallDatabase& database, const InstalledPrinter& printer, int nModelVariant) {
+    if (printer.bNameNotInCodePage) return false;
     if (printer.bForeign || printer.bRemoved || !printer.bOffered) return false;
     if (IsPrinterConnection(printer)) return IsDriverOfFamily(database, printer.szDriverName);
     return IsPrinterOfSelectedModel(printer.szPrinterName, nModelVariant);
+}
+
+bool IsFamilyPrinterNotInCodePage(const CUninstallDatabase& database, const InstalledPrinter& printer) {
+    return printer.bNameNotInCodePage && !printer.bRemoved && printer.bOffered &&
+           IsDriverOfFamily(database, printer.szDriverName);
 }
 
 RemovalRequest RequestForAllListed(const CUninstallDatabase& database, int nModelVariant) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/globals.h"
+#include "core/handles.h"
 #include "core/installed_printer.h"
 #include "platform/win.h"
 #include "scripts/request.h"
@@ -59,6 +60,11 @@ bool IsDriverOfFamily(const CUninstallDatabase& database, const char* pszDriverN
 // not deleted, offered by the filter, and of the model variant. A connection has no
 // printer key to hold its model; its driver tells whether it is the family's.
 bool IsListedForSelection(const CUninstallDatabase& database, const InstalledPrinter& printer, int nModelVariant);
+
+// Whether the record is a printer of the family that the program cannot remove: one
+// whose name the ANSI code page cannot hold, on a driver the scripts name, offered by
+// the filter. The selection page and the removal's record name it as staying.
+bool IsFamilyPrinterNotInCodePage(const CUninstallDatabase& database, const InstalledPrinter& printer);
 
 // The request of a run without a selection page (a filter with NOPICK, a script's
 // NOPICK): every record the page would list is chosen, as a fill followed by Select

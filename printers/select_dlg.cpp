@@ -10,12 +10,14 @@
 #include "scripts/database.h"
 #include "ui/winutil.h"
 
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kColumnWidth = 100;
-constexpr int kItemTextSize = 256;
+// A row's text is a printer's name, read back whole to find its record.
+constexpr int kItemTextSize = int(kPrinterNameField);
 // Transparent colour of the printer pictures: magenta.
 constexpr COLORREF kMaskColour = RGB(255, 0, 255);
 constexpr int kSmallImageSize = 18;
@@ -120,6 +122,7 @@ void CSelectDlg::FillPrinterList() {
     if (ViewOf(m_list.Handle()) != LVS_REPORT) SetView(LVS_REPORT);
     m_list.DeleteAllItems();
     m_nListed = 0;
+    ShowPrintersNotInCodePage();
     if (m_pDatabase->CountCandidatePrinters() == 0) return;
 
     const InstalledPrinterList& printers = m_pDatabase->printers;
@@ -135,6 +138,25 @@ void CSelectDlg::FillPrinterList() {
     SetFocus(m_list.Handle());
     m_list.SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
     NotifySelection(false);
+}
+
+void CSelectDlg::ShowPrintersNotInCodePage() {
+    std::string names;
+    for (const InstalledPrinter& p : m_pDatabase->printers) {
+        if (!IsFamilyPrinterNotInCodePage(*m_pDatabase, p)) continue;
+        if (!names.empty()) names += "\n";
+        names += p.szPrinterName;
+    }
+    // The note takes the warning's place while such a printer is installed: it says
+    // what the page cannot offer.
+    if (names.empty()) {
+        m_strings.SetItemText(Window(), IDC_SELECT_WARNING, IDS_SELECT_WARNING);
+        return;
+    }
+    std::string note = m_strings.Get(IDS_SELECT_NOT_IN_CODE_PAGE);
+    size_t at = note.find("%s");
+    if (at != std::string::npos) note.replace(at, 2, names);
+    SetDlgItemTextA(Window(), IDC_SELECT_WARNING, note.c_str());
 }
 
 RemovalRequest CSelectDlg::CollectSelection() {

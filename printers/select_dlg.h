@@ -79,6 +79,9 @@ private:
     void PrepareMenu();
     void ShowMenu();
     void SetView(DWORD dwView);
+    // Names the family's printers that the page cannot offer (their names are not in
+    // the ANSI code page) in the warning's place; the warning when there is none.
+    void ShowPrintersNotInCodePage();
     void SelectAll();
     void OpenExtraInfo();
     void NotifySelection(bool bAny);

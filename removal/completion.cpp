@@ -42,6 +42,8 @@ std::string Reason(const OutcomeEntry& entry, CStringLoader& text) {
         return Fill(text.Get(IDS_REASON_REFUSED), {error});
     case KeptReason::PendingDeletion:
         return text.Get(IDS_REASON_PENDING);
+    case KeptReason::NameNotInCodePage:
+        return text.Get(IDS_REASON_NOT_IN_CODE_PAGE);
     default:
         return std::string();
     }

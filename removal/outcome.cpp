@@ -121,6 +121,7 @@ const char* KeptReasonName(KeptReason reason) {
     case KeptReason::RefusedBySpooler: return "refused by the spooler";
     case KeptReason::PendingDeletion: return "pending deletion";
     case KeptReason::PartOfWindows: return "part of Windows";
+    case KeptReason::NameNotInCodePage: return "name not in the code page";
     }
     return "";
 }

@@ -54,6 +54,9 @@ enum class KeptReason {
     // Windows' own: the script should not have named it. A fault of the script, not a
     // removal that failed.
     PartOfWindows,
+    // Its name holds a character the ANSI code page lacks, so the program cannot
+    // open it by name: a printer that stays.
+    NameNotInCodePage,
 };
 
 struct OutcomeEntry {

@@ -10,6 +10,7 @@
 #include "core/print_keys.h"
 #include "core/text.h"
 #include "core/windows_parts.h"
+#include "printers/inventory.h"
 #include "platform/win.h"
 #include "resources/resource.h"
 #include "ui/winutil.h"
@@ -38,8 +39,6 @@ enum class Result {
     Pending,    // still installed until a job it prints has gone
 };
 
-// A key path that fits a text field; empty when it does not (a path is never cut).
-std::string FitPath(const std::string& path) { return path.size() <= TEXT_MAX ? path : std::string(); }
 
 // Deletes the class key with its direct subkeys. The subkey loop always takes the first
 // one left and ends when none is left or one cannot be deleted (on Windows NT one that
@@ -113,8 +112,8 @@ void RemoveTraces(RemovalContext& ctx, const char* printerName, CTextList& queue
         for (const std::string& item : items)
             if (ctx.Plan().RegistryKeys.PushBack(item)) queued.PushBack(item);
     }
-    std::string own = FitPath(std::string(kMakerKey) + "\\" + printerName);
-    if (!own.empty()) RegDeleteKeyA(HKEY_CURRENT_USER, own.c_str());
+    const std::string own = std::string(kMakerKey) + "\\" + printerName;
+    RegDeleteKeyA(HKEY_CURRENT_USER, own.c_str());
     if (HasNoSubkey(HKEY_CURRENT_USER, kMakerKey)) RegDeleteKeyA(HKEY_CURRENT_USER, kMakerKey);
 }
 
@@ -313,9 +312,13 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
 
     for (size_t i = 0; i < printers.size(); ++i) {
         InstalledPrinter& printer = printers[i];
+        // Not one the program can open: it stays, and the record says why.
+        if (IsFamilyPrinterNotInCodePage(ctx.Database(), printer))
+            ctx.Outcome().Kept(ItemKind::Printer, printer.szPrinterName, KeptReason::NameNotInCodePage);
         if (printer.bKeep || printer.bForeign || printer.bRemoved) {
-            // A printer deleted earlier is no default to offer.
-            if (!printer.bRemoved) newDefault = printer.szPrinterName;
+            // A printer deleted earlier is no default to offer, nor one that does not
+            // open by its name.
+            if (!printer.bRemoved && !printer.bNameNotInCodePage) newDefault = printer.szPrinterName;
             continue;
         }
         chosen.push_back(i);
@@ -355,8 +358,8 @@ void RemoveSelectedPrinters(RemovalContext& ctx) {
         ShowMessage(ctx.Page(), ctx.Text(), IDS_DEFAULT_GONE_NONE_LEFT, MB_OK);
         return;
     }
-    char name[TEXT_FIELD] = {};
-    CopyText(name, newDefault.c_str());
+    char name[kPrinterNameField] = {};
+    CopyText(name, newDefault.c_str(), sizeof name);
     // Only a default that was stored is announced to the user.
     if (!MakeDefaultPrinter(ctx.Os(), name)) return;
     for (InstalledPrinter& printer : printers)

@@ -170,5 +170,9 @@
 // One line of those lists: a name with its reason, a kind with a name.
 #define IDS_NAME_WITH_REASON 228
 #define IDS_KIND_WITH_NAME 229
+// Printers whose names the ANSI code page cannot hold: the selection page's note (%s:
+// their names) and the reason the end message gives.
+#define IDS_SELECT_NOT_IN_CODE_PAGE 270
+#define IDS_REASON_NOT_IN_CODE_PAGE 271
 // Kind names of the items, in the order of ItemKind.
 #define IDS_KIND_FIRST 240

@@ -16,6 +16,12 @@ BOOL WINAPI VSpoolEnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPr
     return ::EnumPrintersA(Flags, Name, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
 }
 
+VSPOOL_SAME_SIGNATURE(EnumPrintersW);
+BOOL WINAPI VSpoolEnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    return ::EnumPrintersW(Flags, Name, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+}
+
 VSPOOL_SAME_SIGNATURE(OpenPrinterA);
 BOOL WINAPI VSpoolOpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault) {
     return ::OpenPrinterA(pPrinterName, phPrinter, pDefault);

@@ -15,6 +15,8 @@ extern "C" {
 // Print spooler
 BOOL WINAPI VSpoolEnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                 LPDWORD pcbNeeded, LPDWORD pcReturned);
+BOOL WINAPI VSpoolEnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                LPDWORD pcbNeeded, LPDWORD pcReturned);
 BOOL WINAPI VSpoolOpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault);
 BOOL WINAPI VSpoolClosePrinter(HANDLE hPrinter);
 BOOL WINAPI VSpoolGetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);

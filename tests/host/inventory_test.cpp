@@ -151,11 +151,11 @@ TEST_F(Inventory, ClassifiesByFamilyMarkerAndAlias) {
     vsim::SetPrinterDataDword(M(), "Marker as number", flavour::kFamilyMarker, 0);
     // An empty alias text is no alias.
     Printer("Empty alias", "Other Laser", "");
-    // A marker longer than the 256-byte buffer is still there; an alias text that does
-    // not fit cannot be read.
+    // A marker longer than the buffer (which holds the longest printer name an alias
+    // may give) is still there; an alias text that does not fit cannot be read.
     Printer("Long marker", "Other Laser", "foreign");
-    vsim::SetPrinterDataString(M(), "Long marker", flavour::kFamilyMarker, std::string(300, 'x'));
-    Printer("Long alias", "Other Laser", std::string(300, 'a'));
+    vsim::SetPrinterDataString(M(), "Long marker", flavour::kFamilyMarker, std::string(600, 'x'));
+    Printer("Long alias", "Other Laser", std::string(600, 'a'));
     // A value without a zero byte of its own still reads as its text.
     Printer("Binary alias", "Other Laser", "foreign");
     vsim::SetPrinterData(M(), "Binary alias", kAliasValueName, REG_BINARY, "Main");

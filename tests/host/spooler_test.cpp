@@ -3,6 +3,7 @@
 // switches, an unavailable spooler, the 9x rules and the JSON form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -606,3 +607,45 @@ TEST_F(SimSpooler, APartialDescriptionChangesOnlyWhatItNames) {
 }
 
 }  // namespace
+
+// The spooler keeps names as Unicode. In code page 936 the ANSI calls give a character
+// the code page lacks as "?", and that name opens nothing; a character it holds comes
+// in the code page's bytes and opens the printer. The wide enumeration gives the names
+// as kept; Windows 9x has it as a stub only.
+TEST_F(SimSpooler, AnsiCallsGiveNamesInTheCodePageAndTheWideEnumerationAsKept) {
+    const std::string outside = "Vel \xC3\x98\xED\x95\x9C";    // "Vel Ø한": neither in code page 936
+    const std::string inside = "\xE6\x89\x93\xE5\x8D\xB0";     // "打印": in code page 936
+    const std::string insideGbk = "\xB4\xF2\xD3\xA1";          // the same in code page 936
+    Printer(outside);
+    Printer(inside);
+    M().system.ansiCodePage = 936;
+
+    std::vector<PRINTER_INFO_2A*> ansi = Enum<PRINTER_INFO_2A>(PRINTER_ENUM_LOCAL, 2);
+    std::vector<std::string> names;
+    for (PRINTER_INFO_2A* p : ansi) names.push_back(p->pPrinterName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"Vel ??", insideGbk}), names);
+    HANDLE h = nullptr;
+    EXPECT_FALSE(OpenPrinterA(const_cast<LPSTR>("Vel ??"), &h, nullptr));
+    EXPECT_EQ(DWORD(ERROR_INVALID_PRINTER_NAME), GetLastError());
+    EXPECT_NE(nullptr, Open(insideGbk));
+
+    DWORD needed = 0, returned = 0;
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+    std::vector<BYTE> wide(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, wide.data(), needed, &needed, &returned));
+    ASSERT_EQ(2u, returned);
+    std::vector<std::u16string> wideNames;
+    for (DWORD i = 0; i < returned; ++i) {
+        const PRINTER_INFO_2W& p = reinterpret_cast<const PRINTER_INFO_2W*>(wide.data())[i];
+        wideNames.push_back(p.pPrinterName);
+        EXPECT_EQ(u"Velmora Laser 5", std::u16string(p.pDriverName));
+    }
+    std::sort(wideNames.begin(), wideNames.end());
+    EXPECT_EQ((std::vector<std::u16string>{u"Vel \u00D8\uD55C", u"\u6253\u5370"}), wideNames);
+
+    Install("98");
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(DWORD(ERROR_CALL_NOT_IMPLEMENTED), GetLastError());
+}

@@ -15,6 +15,7 @@
 //               puts the family marker, "other" the other build's marker, MODEL is the
 //               "ModelName" number (empty: none), ALIASOF the "GuisePrinter" text (empty:
 //               none), PROCESSOR its print processor (default WinPrint)
+//   [default]   NAME                               the default printer, set by its wide name
 //   [registry]  ROOT\KEY|VALUE|TEXT                a key with a text value (empty VALUE: key only)
 //   [files]     PLACE|NAME                         a file in a place (below), its folder
 //                                                  made when missing
@@ -259,20 +260,32 @@ bool InstallProcessor(const std::string& name, std::string* error) {
     return true;
 }
 
+// UTF-8 text as a wide text.
+std::wstring Wide(const std::string& text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (n <= 1) return std::wstring(1, L'\0');
+    std::wstring out(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
+    return out;
+}
+
 bool InstallPrinter(const Fields& f, std::string* error) {
     if (f.size() < 2) {
         *error = "a printer line needs NAME|DRIVER";
         return false;
     }
-    PRINTER_INFO_2A info = {};
-    info.pPrinterName = const_cast<LPSTR>(f[0].c_str());
-    info.pPortName = const_cast<LPSTR>("FILE:");
-    info.pDriverName = const_cast<LPSTR>(f[1].c_str());
-    info.pPrintProcessor = const_cast<LPSTR>(f.size() > 5 && !f[5].empty() ? f[5].c_str() : "WinPrint");
-    info.pDatatype = const_cast<LPSTR>("RAW");
-    HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    // The names are UTF-8 text: the wide call keeps a character the ANSI code page lacks.
+    std::wstring name = Wide(f[0]), driver = Wide(f[1]);
+    std::wstring processor = Wide(f.size() > 5 && !f[5].empty() ? f[5] : std::string("WinPrint"));
+    PRINTER_INFO_2W info = {};
+    info.pPrinterName = &name[0];
+    info.pPortName = const_cast<LPWSTR>(L"FILE:");
+    info.pDriverName = &driver[0];
+    info.pPrintProcessor = &processor[0];
+    info.pDatatype = const_cast<LPWSTR>(L"RAW");
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     if (!h) {
-        *error = "AddPrinterA " + f[0] + ": error " + std::to_string(GetLastError());
+        *error = "AddPrinterW " + f[0] + ": error " + std::to_string(GetLastError());
         return false;
     }
     bool ok = true;
@@ -361,6 +374,10 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
         if (!InstallProcessor(f[0], &error)) report.Fail("install: " + error);
     for (const Fields& f : s.Section("printers"))
         if (!InstallPrinter(f, &error)) report.Fail("install: " + error);
+    for (const Fields& f : s.Section("default")) {
+        std::wstring name = Wide(f[0]);
+        if (!SetDefaultPrinterW(name.c_str())) report.Fail("install: SetDefaultPrinterW " + f[0]);
+    }
     for (const Fields& f : s.Section("registry")) {
         HKEY root;
         std::string subkey;
@@ -398,8 +415,9 @@ int Install(const e2e::Scenario& s, e2e::Report& report) {
 
 bool PrinterExists(const std::string& name) {
     HANDLE h = nullptr;
-    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterA(const_cast<LPSTR>(name.c_str()), &h, &defaults)) return false;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
+    std::wstring wide = Wide(name);
+    if (!OpenPrinterW(&wide[0], &h, &defaults)) return false;
     ClosePrinter(h);
     return true;
 }

@@ -286,6 +286,7 @@ TEST_F(VspoolTest, TheProgramsCallsBindToTheLibrary) {
     } cases[] = {
         // The printer and job calls of the printer deletion and the print-processor switch.
         {"EnumPrintersA", CallTarget(&::EnumPrintersA)},
+        {"EnumPrintersW", CallTarget(&::EnumPrintersW)},
         {"OpenPrinterA", CallTarget(&::OpenPrinterA)},
         {"ClosePrinter", CallTarget(&::ClosePrinter)},
         {"GetPrinterA", CallTarget(&::GetPrinterA)},

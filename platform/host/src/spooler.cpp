@@ -7,6 +7,10 @@
 // - Results are packed as the spooler packs them: the structures at the start of the
 //   caller's buffer, their texts at its end, so every pointer stays inside the buffer.
 //   The sizes reported are the exact sizes of the ANSI results.
+// - The spooler keeps printer names as Unicode; the ANSI printer calls give and take
+//   them in the machine's ANSI code page, a character it lacks becoming "?", so such a
+//   printer does not open by the name the ANSI enumeration gives (EnumPrintersW, levels
+//   2 and 4, gives the real one).
 // - Access rights are checked on NT only: administering a printer, deleting it and
 //   changing drivers, monitors and print processors need an administrator token.
 // - PRINTER_ATTRIBUTE_DEFAULT is reported for the default printer (the WIN.INI
@@ -33,6 +37,7 @@
 //   (ERROR_INVALID_HANDLE), as the spooler's context handles are after a restart.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,12 +144,67 @@ private:
     size_t bytes_ = 0;
 };
 
+// The spooler keeps its names as Unicode (UTF-8 here). The ANSI calls give them in the
+// machine's ANSI code page, a character it cannot hold as "?" (WideCharToMultiByte's
+// default), and read a name given to them in that code page.
+std::u16string WideOf(const std::string& text) {
+    if (text.empty()) return std::u16string();
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::u16string wide(size_t(n > 0 ? n : 0), u'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &wide[0], n);
+    return wide;
+}
+
+std::string AnsiOf(const std::string& text) {
+    if (GetACP() == CP_UTF8 || text.empty()) return text;
+    const std::u16string wide = WideOf(text);
+    if (wide.empty()) return text;
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::string NameFromAnsi(const std::string& text) {
+    if (GetACP() == CP_UTF8 || text.empty()) return text;
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    if (n <= 0) return text;
+    std::u16string wide(size_t(n), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], n);
+    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(m > 0 ? m : 0), '\0');
+    if (m > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &out[0], m, nullptr, nullptr);
+    return out;
+}
+
+// The wide counterpart of TextSink: UTF-16 texts at the end of the caller's buffer.
+class WideSink {
+public:
+    WideSink() = default;
+    WideSink(LPBYTE buffer, DWORD size) : base_(buffer), end_(buffer + size) {}
+    LPWSTR Put(const std::string& text) {
+        const std::u16string wide = WideOf(text);
+        size_t n = (wide.size() + 1) * sizeof(WCHAR);
+        bytes_ += n;
+        if (!base_) return nullptr;
+        end_ -= n;
+        std::memcpy(end_, wide.c_str(), n);
+        return reinterpret_cast<LPWSTR>(end_);
+    }
+    size_t Bytes() const { return bytes_; }
+
+private:
+    LPBYTE base_ = nullptr;
+    LPBYTE end_ = nullptr;
+    size_t bytes_ = 0;
+};
+
 // Packs count structures of type T filled by fill(T*, TextSink&, index). Implements the
 // size protocol: too small a buffer fails with ERROR_INSUFFICIENT_BUFFER and reports the
 // size needed.
-template <class T, class Fill>
+template <class T, class Fill, class Sink = TextSink>
 BOOL Pack(size_t count, Fill fill, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-    TextSink counter;
+    Sink counter;
     for (size_t i = 0; i < count; ++i) {
         T scratch{};
         fill(&scratch, counter, i);
@@ -155,7 +215,7 @@ BOOL Pack(size_t count, Fill fill, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded
     if (needed == 0) return TRUE;
     if (!buffer && cbBuf > 0) return Fail(ERROR_INVALID_USER_BUFFER);
     if (!buffer || cbBuf < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    TextSink writer(buffer, cbBuf);
+    Sink writer(buffer, cbBuf);
     T* out = reinterpret_cast<T*>(buffer);
     for (size_t i = 0; i < count; ++i) {
         T item{};
@@ -210,11 +270,47 @@ struct PrinterFiller {
 
     void Fill1(PRINTER_INFO_1A* out, TextSink& s, const vsim::Printer& p) const {
         out->Flags = PRINTER_ENUM_ICON8;
-        out->pDescription = s.Put(p.FullName() + "," + p.driver + "," + p.location);
-        out->pName = s.Put(p.FullName());
-        out->pComment = s.Put(p.comment);
+        out->pDescription = s.Put(AnsiOf(p.FullName() + "," + p.driver + "," + p.location));
+        out->pName = s.Put(AnsiOf(p.FullName()));
+        out->pComment = s.Put(AnsiOf(p.comment));
     }
     void Fill2(PRINTER_INFO_2A* out, TextSink& s, const vsim::Printer& p) const {
+        out->pServerName = p.IsConnection() ? s.Put(AnsiOf("\\\\" + p.server)) : nullptr;
+        out->pPrinterName = s.Put(AnsiOf(p.FullName()));
+        out->pShareName = s.Put(AnsiOf(p.shareName));
+        out->pPortName = s.Put(AnsiOf(p.port));
+        out->pDriverName = s.Put(AnsiOf(p.driver));
+        out->pComment = s.Put(AnsiOf(p.comment));
+        out->pLocation = s.Put(AnsiOf(p.location));
+        out->pDevMode = nullptr;
+        out->pSepFile = s.Put(AnsiOf(p.sepFile));
+        out->pPrintProcessor = s.Put(AnsiOf(p.printProcessor));
+        out->pDatatype = s.Put(AnsiOf(p.datatype));
+        out->pParameters = s.Put(AnsiOf(p.parameters));
+        out->pSecurityDescriptor = nullptr;
+        out->Attributes = ReportedAttributes(m, p, defaultName);
+        out->Priority = p.priority;
+        out->DefaultPriority = p.defaultPriority;
+        out->StartTime = 0;
+        out->UntilTime = 0;
+        out->Status = p.status;
+        out->cJobs = (DWORD)p.jobs.size();
+        out->AveragePPM = 0;
+    }
+    void Fill4(PRINTER_INFO_4A* out, TextSink& s, const vsim::Printer& p) const {
+        out->pPrinterName = s.Put(AnsiOf(p.FullName()));
+        out->pServerName = p.IsConnection() ? s.Put(AnsiOf("\\\\" + p.server)) : nullptr;
+        out->Attributes = ReportedAttributes(m, p, defaultName);
+    }
+    void Fill5(PRINTER_INFO_5A* out, TextSink& s, const vsim::Printer& p) const {
+        out->pPrinterName = s.Put(AnsiOf(p.FullName()));
+        out->pPortName = s.Put(AnsiOf(p.port));
+        out->Attributes = ReportedAttributes(m, p, defaultName);
+        out->DeviceNotSelectedTimeout = 15000;
+        out->TransmissionRetryTimeout = 45000;
+    }
+
+    void Fill2W(PRINTER_INFO_2W* out, WideSink& s, const vsim::Printer& p) const {
         out->pServerName = p.IsConnection() ? s.Put("\\\\" + p.server) : nullptr;
         out->pPrinterName = s.Put(p.FullName());
         out->pShareName = s.Put(p.shareName);
@@ -231,23 +327,24 @@ struct PrinterFiller {
         out->Attributes = ReportedAttributes(m, p, defaultName);
         out->Priority = p.priority;
         out->DefaultPriority = p.defaultPriority;
-        out->StartTime = 0;
-        out->UntilTime = 0;
         out->Status = p.status;
         out->cJobs = (DWORD)p.jobs.size();
-        out->AveragePPM = 0;
     }
-    void Fill4(PRINTER_INFO_4A* out, TextSink& s, const vsim::Printer& p) const {
+    void Fill4W(PRINTER_INFO_4W* out, WideSink& s, const vsim::Printer& p) const {
         out->pPrinterName = s.Put(p.FullName());
         out->pServerName = p.IsConnection() ? s.Put("\\\\" + p.server) : nullptr;
         out->Attributes = ReportedAttributes(m, p, defaultName);
     }
-    void Fill5(PRINTER_INFO_5A* out, TextSink& s, const vsim::Printer& p) const {
-        out->pPrinterName = s.Put(p.FullName());
-        out->pPortName = s.Put(p.port);
-        out->Attributes = ReportedAttributes(m, p, defaultName);
-        out->DeviceNotSelectedTimeout = 15000;
-        out->TransmissionRetryTimeout = 45000;
+    // Levels 2 and 4, the wide ones the program reads; the level was checked before.
+    BOOL PackWide(const std::vector<const vsim::Printer*>& list, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded,
+                  LPDWORD pcReturned) const {
+        if (level == 2)
+            return ::Pack<PRINTER_INFO_2W, std::function<void(PRINTER_INFO_2W*, WideSink&, size_t)>, WideSink>(
+                list.size(), [&](PRINTER_INFO_2W* o, WideSink& s, size_t i) { Fill2W(o, s, *list[i]); }, buffer,
+                cbBuf, pcbNeeded, pcReturned);
+        return ::Pack<PRINTER_INFO_4W, std::function<void(PRINTER_INFO_4W*, WideSink&, size_t)>, WideSink>(
+            list.size(), [&](PRINTER_INFO_4W* o, WideSink& s, size_t i) { Fill4W(o, s, *list[i]); }, buffer, cbBuf,
+            pcbNeeded, pcReturned);
     }
 
     BOOL Pack(const std::vector<const vsim::Printer*>& list, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded,
@@ -302,6 +399,9 @@ bool Granted(Machine& m, const PrinterHandle* ph, DWORD rights) {
     return false;
 }
 
+// A name for a new printer: the local spooler of Windows takes up to 220 characters
+// (without the "\\server\" a connection adds) and refuses a longer one, or one with a
+// backslash or comma, with ERROR_INVALID_PRINTER_NAME.
 bool ValidPrinterName(const char* name) {
     if (!name || !*name) return false;
     size_t n = std::strlen(name);
@@ -394,27 +494,21 @@ HANDLE NewPrinterHandle(Machine& m, const vsim::Printer* p, DWORD access) {
 
 }  // namespace
 
-BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
-                          LPDWORD pcReturned) {
-    if (!pcbNeeded || !pcReturned) return Fail(RPC_X_NULL_REF_POINTER);
-    *pcbNeeded = 0;
-    *pcReturned = 0;
-    Machine& m = M();
-    if (!Available(m)) return FALSE;
-    if (!PrinterLevelSupported(m, Level)) return Fail(ERROR_INVALID_LEVEL);
+namespace {
 
-    std::vector<const vsim::Printer*> list;
+// The printers an enumeration lists, in the spooler's order; false with the error set.
+bool EnumeratedPrinters(Machine& m, DWORD Flags, const std::string* name, std::vector<const vsim::Printer*>& list) {
     bool nt = vsim::SplIsNt(m);
     bool locals = (Flags & PRINTER_ENUM_LOCAL) != 0;
     // Windows 9x's local provider holds the network printers as well.
     bool connections = (Flags & PRINTER_ENUM_CONNECTIONS) != 0 || (!nt && locals);
     std::string defaultName = DefaultPrinterName();
     if (Flags & PRINTER_ENUM_NAME) {
-        if (IsLocalServer(m, Name)) {
+        if (IsLocalServer(m, name ? name->c_str() : nullptr)) {
             locals = true;
         } else {
             // The printers another server shares.
-            std::string server = Name;
+            std::string server = *name;
             if (server.size() > 2 && server[0] == '\\' && server[1] == '\\') server = server.substr(2);
             bool known = false;
             for (const auto& kv : m.spooler.network)
@@ -431,8 +525,48 @@ BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterE
     if ((Flags & PRINTER_ENUM_DEFAULT) && !nt && !(Flags & ~(DWORD)PRINTER_ENUM_DEFAULT)) {
         if (const vsim::Printer* p = m.spooler.FindPrinter(defaultName)) list.push_back(p);
     }
-    PrinterFiller filler{m, defaultName, Level};
+    return true;
+}
+
+}  // namespace
+
+BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                          LPDWORD pcReturned) {
+    if (!pcbNeeded || !pcReturned) return Fail(RPC_X_NULL_REF_POINTER);
+    *pcbNeeded = 0;
+    *pcReturned = 0;
+    Machine& m = M();
+    if (!Available(m)) return FALSE;
+    if (!PrinterLevelSupported(m, Level)) return Fail(ERROR_INVALID_LEVEL);
+    std::vector<const vsim::Printer*> list;
+    const std::string name = Name ? NameFromAnsi(Name) : std::string();
+    if (!EnumeratedPrinters(m, Flags, Name ? &name : nullptr, list)) return FALSE;
+    PrinterFiller filler{m, DefaultPrinterName(), Level};
     return filler.Pack(list, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+}
+
+BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                          LPDWORD pcReturned) {
+    Machine& m = M();
+    // Windows 9x has the wide function as a stub only.
+    if (!vsim::SplIsNt(m)) return Fail(ERROR_CALL_NOT_IMPLEMENTED);
+    if (!pcbNeeded || !pcReturned) return Fail(RPC_X_NULL_REF_POINTER);
+    *pcbNeeded = 0;
+    *pcReturned = 0;
+    if (!Available(m)) return FALSE;
+    if (Level != 2 && Level != 4) return Fail(ERROR_INVALID_LEVEL);
+    std::string name;
+    if (Name) {
+        size_t n = 0;
+        while (Name[n]) ++n;
+        int bytes = n ? WideCharToMultiByte(CP_UTF8, 0, Name, int(n), nullptr, 0, nullptr, nullptr) : 0;
+        name.assign(size_t(bytes > 0 ? bytes : 0), '\0');
+        if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, Name, int(n), &name[0], bytes, nullptr, nullptr);
+    }
+    std::vector<const vsim::Printer*> list;
+    if (!EnumeratedPrinters(m, Flags, Name ? &name : nullptr, list)) return FALSE;
+    PrinterFiller filler{m, DefaultPrinterName(), Level};
+    return filler.PackWide(list, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault) {
@@ -450,8 +584,8 @@ BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAU
         if (!nt) return Fail(ERROR_INVALID_PARAMETER);
         server = true;
     } else {
-        std::string name = pPrinterName;
-        if (name.size() > 259) return Fail(ERROR_INVALID_PRINTER_NAME);
+        std::string name = NameFromAnsi(pPrinterName);
+        if (std::strlen(pPrinterName) > 259) return Fail(ERROR_INVALID_PRINTER_NAME);
         printer = m.spooler.FindPrinter(name);
         if (!printer && name.size() > 2 && name[0] == '\\' && name[1] == '\\') {
             // "\\THISMACHINE\printer" is a local printer; "\\THISMACHINE" the server itself.
@@ -542,7 +676,7 @@ BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
     // Everything is checked before anything changes.
     std::string newName = p->name;
     if (info.pPrinterName) {
-        std::string given = info.pPrinterName;
+        std::string given = NameFromAnsi(info.pPrinterName);
         if (!vsim::EqualsCi(given, p->FullName())) {
             if (p->IsConnection() || !ValidPrinterName(info.pPrinterName)) return Fail(ERROR_INVALID_PRINTER_NAME);
             if (m.spooler.FindPrinter(given)) return Fail(ERROR_PRINTER_ALREADY_EXISTS);
@@ -604,7 +738,7 @@ HANDLE WINAPI AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter) {
     std::string datatype = info.pDatatype ? info.pDatatype : "RAW";
     if (!ValidPrinterName(info.pPrinterName))
         error = ERROR_INVALID_PRINTER_NAME;
-    else if (m.spooler.FindPrinter(info.pPrinterName))
+    else if (m.spooler.FindPrinter(NameFromAnsi(info.pPrinterName)))
         error = ERROR_PRINTER_ALREADY_EXISTS;
     else if (!info.pDriverName || !m.spooler.FindDriver(vsim::NativeEnvironment(m), info.pDriverName))
         error = ERROR_UNKNOWN_PRINTER_DRIVER;
@@ -618,7 +752,7 @@ HANDLE WINAPI AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter) {
         SetLastError(error);
         return nullptr;
     }
-    vsim::Printer& p = vsim::AddPrinter(m, info.pPrinterName, info.pDriverName, info.pPortName,
+    vsim::Printer& p = vsim::AddPrinter(m, NameFromAnsi(info.pPrinterName), info.pDriverName, info.pPortName,
                                         info.pPrintProcessor,
                                         info.Attributes & ~(DWORD)(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK |
                                                                    PRINTER_ATTRIBUTE_DEFAULT));
@@ -670,7 +804,7 @@ BOOL WINAPI DeletePrinterConnectionA(LPSTR pName) {
     Machine& m = M();
     if (!Available(m)) return FALSE;
     if (!pName) return Fail(ERROR_INVALID_PARAMETER);
-    vsim::Printer* p = m.spooler.FindPrinter(pName);
+    vsim::Printer* p = m.spooler.FindPrinter(NameFromAnsi(pName));
     if (!p || !p->IsConnection()) return Fail(ERROR_INVALID_PRINTER_NAME);
     vsim::RemovePrinter(m, p->FullName());
     return TRUE;

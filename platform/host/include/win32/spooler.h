@@ -183,6 +183,43 @@ struct PRINTER_INFO_5A {
 typedef PRINTER_INFO_5A* PPRINTER_INFO_5A;
 typedef PRINTER_INFO_5A* LPPRINTER_INFO_5A;
 
+// The wide forms the program reads to find the printers whose names the ANSI code page
+// cannot hold.
+struct PRINTER_INFO_2W {
+    LPWSTR pServerName;
+    LPWSTR pPrinterName;
+    LPWSTR pShareName;
+    LPWSTR pPortName;
+    LPWSTR pDriverName;
+    LPWSTR pComment;
+    LPWSTR pLocation;
+    // A DEVMODEW, which this subset does not declare; the program never reads it.
+    LPVOID pDevMode;
+    LPWSTR pSepFile;
+    LPWSTR pPrintProcessor;
+    LPWSTR pDatatype;
+    LPWSTR pParameters;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+};
+typedef PRINTER_INFO_2W* PPRINTER_INFO_2W;
+typedef PRINTER_INFO_2W* LPPRINTER_INFO_2W;
+
+struct PRINTER_INFO_4W {
+    LPWSTR pPrinterName;
+    LPWSTR pServerName;
+    DWORD Attributes;
+};
+typedef PRINTER_INFO_4W* PPRINTER_INFO_4W;
+typedef PRINTER_INFO_4W* LPPRINTER_INFO_4W;
+
 struct PRINTER_DEFAULTSA {
     LPSTR pDatatype;
     LPDEVMODEA pDevMode;
@@ -271,6 +308,10 @@ typedef DOC_INFO_1A* LPDOC_INFO_1A;
 
 // Printers.
 BOOL WINAPI EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                          LPDWORD pcReturned);
+// The same list with wide texts (levels 2 and 4; Windows NT only): the names as the
+// spooler keeps them, also those the ANSI code page cannot hold.
+BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                           LPDWORD pcReturned);
 BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault);
 BOOL WINAPI ClosePrinter(HANDLE hPrinter);
