@@ -210,17 +210,19 @@ std::unique_ptr<vsim::Machine> ParseMachine(const std::string& text, const std::
     int dataLine = LineOfKey(text, "printerData");
     if (!printerData.is_object()) throw InputError(file, dataLine, "\"printerData\" maps printers to values");
     for (auto it = printerData.begin(); it != printerData.end(); ++it) {
-        int line = std::max(dataLine, LineOfKey(text, it.key()));
+        // The line is searched for only when there is an error to place: a search
+        // per printer would read the whole description once for each.
+        auto line = [&] { return std::max(dataLine, LineOfKey(text, it.key())); };
         const vsim::Printer* p = m->spooler.FindPrinter(it.key());
-        if (!p) throw InputError(file, line, "printer data for \"" + it.key() + "\", which the spooler does not have");
-        if (!it.value().is_object()) throw InputError(file, line, "printer data of \"" + it.key() + "\" is an object");
+        if (!p) throw InputError(file, line(), "printer data for \"" + it.key() + "\", which the spooler does not have");
+        if (!it.value().is_object()) throw InputError(file, line(), "printer data of \"" + it.key() + "\" is an object");
         for (auto v = it.value().begin(); v != it.value().end(); ++v) {
             if (v.value().is_string())
                 vsim::SetPrinterDataString(*m, it.key(), v.key(), v.value().get<std::string>());
             else if (v.value().is_number_integer())
                 vsim::SetPrinterDataDword(*m, it.key(), v.key(), v.value().get<uint32_t>());
             else
-                throw InputError(file, std::max(line, LineOfKey(text, v.key())),
+                throw InputError(file, std::max(line(), LineOfKey(text, v.key())),
                                  "printer data " + v.key() + ": a text or a number");
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 
 #include "machine.h"
 #include "shell_link.h"
@@ -89,7 +90,11 @@ bool IsShortNameText(const std::string& name) {
     return true;
 }
 
-std::string MakeShortName(const std::string& longName, const std::vector<std::string>& taken) {
+namespace {
+// MakeShortName with the names taken given by a test (a folder's whole list of
+// names is looked up once per candidate).
+template <typename IsTaken>
+std::string MakeShortNameIf(const std::string& longName, const IsTaken& isTaken) {
     std::string name = ToUpper(longName);
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     size_t lead = name.find_first_not_of('.');
@@ -107,25 +112,74 @@ std::string MakeShortName(const std::string& longName, const std::vector<std::st
         std::string suffix = "~" + std::to_string(n);
         std::string candidate = base.substr(0, std::min(base.size(), 8 - suffix.size())) + suffix;
         if (!ext.empty()) candidate += "." + ext;
-        bool used = false;
-        for (const std::string& t : taken)
-            if (EqualsCi(t, candidate)) used = true;
-        if (!used) return candidate;
+        if (!isTaken(candidate)) return candidate;
     }
 }
 
+// Names taken in a folder, in upper case (candidates are upper case already).
+class TakenNames {
+public:
+    void Add(const std::string& name) { m_names.insert(ToUpper(name)); }
+    bool operator()(const std::string& candidate) const { return m_names.count(ToUpper(candidate)) > 0; }
+
+private:
+    std::unordered_set<std::string> m_names;
+};
+}  // namespace
+
+std::string MakeShortName(const std::string& longName, const std::vector<std::string>& taken) {
+    return MakeShortNameIf(longName, [&](const std::string& candidate) {
+        for (const std::string& t : taken)
+            if (EqualsCi(t, candidate)) return true;
+        return false;
+    });
+}
+
 namespace {
+// Sorts names in the order NTFS returns them: by their upper-case forms, names
+// equal in upper case in their present order.
+void SortAsListed(std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) keys.emplace_back(ToUpper(names[i]), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const auto& k : keys) sorted.push_back(std::move(names[k.second]));
+    names.swap(sorted);
+}
+
+// Calls visit(iterator) for each entry directly in the folder whose path with a
+// trailing backslash is prefix, in the map's order, until visit returns true. The
+// entries below a child are stepped over at once: they all sort before the child's
+// path followed by "]", which comes right after "\" in upper and lower case alike.
+template <typename Entries, typename Visit>
+void ForEachChild(Entries& entries, const std::string& prefix, const Visit& visit) {
+    for (auto it = entries.lower_bound(prefix); it != entries.end() && StartsWithCi(it->first, prefix);) {
+        const size_t slash = it->first.find('\\', prefix.size());
+        if (slash == std::string::npos) {
+            if (it->first.size() > prefix.size() && visit(it)) return;
+            ++it;
+        } else {
+            it = entries.lower_bound(it->first.substr(0, slash) + "]");
+        }
+    }
+}
+
 // The names directly in each directory, in the order of FileSystemState::List.
 std::map<std::string, std::vector<std::string>, CiLess> ChildrenByDirectory(
     const std::map<std::string, FsEntry, CiLess>& entries) {
     std::map<std::string, std::vector<std::string>, CiLess> out;
+    // Entries arrive in path order, so a folder's names come in one run after the
+    // folder itself has been seen; the last folder found is tried first.
+    auto last = out.end();
     for (const auto& kv : entries) {
         std::string parent = FileSystemState::ParentOf(kv.first);
-        if (!parent.empty()) out[parent].push_back(FileSystemState::NameOf(kv.first));
+        if (parent.empty()) continue;
+        if (last == out.end() || !EqualsCi(last->first, parent)) last = out.try_emplace(parent).first;
+        last->second.push_back(FileSystemState::NameOf(kv.first));
     }
-    for (auto& [dir, names] : out)
-        std::stable_sort(names.begin(), names.end(),
-                         [](const std::string& a, const std::string& b) { return ToUpper(a) < ToUpper(b); });
+    for (auto& [dir, names] : out) SortAsListed(names);
     return out;
 }
 
@@ -141,30 +195,27 @@ void FileSystemState::GiveShortName(const std::string& fullPath) {
     const std::string name = NameOf(it->first);
     if (!shortNames || AsciiUpper(it->first[0]) != AsciiUpper(systemDrive) || name.empty() || IsShortNameText(name))
         return;
-    std::vector<std::string> taken;
+    TakenNames taken;
     const std::string parent = ParentOf(it->first);
     for (const std::string& sibling : List(parent)) {
         if (EqualsCi(sibling, name)) continue;
-        taken.push_back(sibling);
+        taken.Add(sibling);
         auto e = entries.find(Child(parent, sibling));
-        if (e != entries.end() && !e->second.shortName.empty()) taken.push_back(e->second.shortName);
+        if (e != entries.end() && !e->second.shortName.empty()) taken.Add(e->second.shortName);
     }
-    it->second.shortName = MakeShortName(name, taken);
+    it->second.shortName = MakeShortNameIf(name, taken);
 }
 
 void FileSystemState::RenameAllShort(const std::vector<std::string>& kept) {
-    auto isKept = [&](const std::string& path) {
-        for (const std::string& k : kept)
-            if (EqualsCi(k, path)) return true;
-        return false;
-    };
+    const std::set<std::string, CiLess> keptSet(kept.begin(), kept.end());
+    auto isKept = [&](const std::string& path) { return keptSet.count(path) > 0; };
     for (const auto& [dir, names] : ChildrenByDirectory(entries)) {
         const bool makes = shortNames && AsciiUpper(dir[0]) == AsciiUpper(systemDrive);
-        std::vector<std::string> taken;
+        TakenNames taken;
         for (const std::string& name : names) {
-            if (IsShortNameText(name)) taken.push_back(name);
+            if (IsShortNameText(name)) taken.Add(name);
             const std::string path = Child(dir, name);
-            if (isKept(path) && !entries.at(path).shortName.empty()) taken.push_back(entries.at(path).shortName);
+            if (isKept(path) && !entries.at(path).shortName.empty()) taken.Add(entries.at(path).shortName);
         }
         for (const std::string& name : names) {
             const std::string path = Child(dir, name);
@@ -172,8 +223,8 @@ void FileSystemState::RenameAllShort(const std::vector<std::string>& kept) {
             FsEntry& e = entries.at(path);
             e.shortName.clear();
             if (!makes || IsShortNameText(name)) continue;
-            e.shortName = MakeShortName(name, taken);
-            taken.push_back(e.shortName);
+            e.shortName = MakeShortNameIf(name, taken);
+            taken.Add(e.shortName);
         }
     }
 }
@@ -204,11 +255,11 @@ std::string FileSystemState::FullPath(const std::string& path) const {
         // A name given in its short form stands for the entry that has it.
         if (IsShortNameText(name)) {
             std::string prefix = out.back() == '\\' ? out : out + "\\";
-            for (auto c = entries.lower_bound(prefix); c != entries.end() && StartsWithCi(c->first, prefix); ++c)
-                if (EqualsCi(c->second.shortName, name) && c->first.find('\\', prefix.size()) == std::string::npos) {
-                    candidate = c->first;
-                    break;
-                }
+            ForEachChild(entries, prefix, [&](auto c) {
+                if (!EqualsCi(c->second.shortName, name)) return false;
+                candidate = c->first;
+                return true;
+            });
         }
         out = candidate;
     }
@@ -354,16 +405,32 @@ FsEntry* FileSystemState::Find(const std::string& path) {
     return const_cast<FsEntry*>(static_cast<const FileSystemState*>(this)->Find(path));
 }
 
-void FileSystemState::MakeDir(const std::string& path) {
-    std::string full = FullPath(path);
+namespace {
+// The builders; nameNow gives each new entry its short name at once (a machine
+// being read names them all in one pass at the end instead).
+void MakeDirNamed(FileSystemState& s, const std::string& path, bool nameNow);
+void PutFileNamed(FileSystemState& s, const std::string& path, const std::string& content, uint32_t attributes,
+                  bool nameNow);
+}  // namespace
+
+void FileSystemState::MakeDir(const std::string& path) { MakeDirNamed(*this, path, true); }
+
+void FileSystemState::PutFile(const std::string& path, const std::string& content, uint32_t attributes) {
+    PutFileNamed(*this, path, content, attributes, true);
+}
+
+namespace {
+void MakeDirNamed(FileSystemState& s, const std::string& path, bool nameNow) {
+    std::map<std::string, FsEntry, CiLess>& entries = s.entries;
+    std::string full = s.FullPath(path);
     if (full.empty()) return;
     std::vector<std::string> chain;
-    for (std::string p = full; !p.empty(); p = ParentOf(p)) chain.push_back(p);
+    for (std::string p = full; !p.empty(); p = FileSystemState::ParentOf(p)) chain.push_back(p);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         auto found = entries.find(*it);
         if (found == entries.end()) {
             entries[*it].directory = true;
-            GiveShortName(*it);
+            if (nameNow) s.GiveShortName(*it);
         } else if (!found->second.directory) {
             // A file in the way becomes the directory: builders state what must exist.
             std::string shortName = found->second.shortName;
@@ -374,20 +441,23 @@ void FileSystemState::MakeDir(const std::string& path) {
     }
 }
 
-void FileSystemState::PutFile(const std::string& path, const std::string& content, uint32_t attributes) {
-    std::string full = FullPath(path);
+void PutFileNamed(FileSystemState& s, const std::string& path, const std::string& content, uint32_t attributes,
+                  bool nameNow) {
+    std::map<std::string, FsEntry, CiLess>& entries = s.entries;
+    std::string full = s.FullPath(path);
     if (full.empty() || full.size() <= 3) return;
-    MakeDir(ParentOf(full));
-    full = FullPath(full);
+    MakeDirNamed(s, FileSystemState::ParentOf(full), nameNow);
+    full = s.FullPath(full);
     auto existing = entries.find(full);
-    if (existing != entries.end() && existing->second.directory) Remove(full);
+    if (existing != entries.end() && existing->second.directory) s.Remove(full);
     const bool isNew = entries.find(full) == entries.end();
     FsEntry& e = entries[full];
     e.directory = false;
     e.content = content;
     e.attributes = attributes == kAttrNormal ? 0 : (attributes & ~kAttrDirectory);
-    if (isNew) GiveShortName(full);
+    if (isNew && nameNow) s.GiveShortName(full);
 }
+}  // namespace
 
 bool FileSystemState::Exists(const std::string& path) const { return Find(path) != nullptr; }
 
@@ -434,13 +504,11 @@ std::vector<std::string> FileSystemState::List(const std::string& dir) const {
     std::string full = FullPath(dir);
     if (full.empty()) return names;
     std::string prefix = full.back() == '\\' ? full : full + "\\";
-    for (auto it = entries.lower_bound(prefix); it != entries.end() && StartsWithCi(it->first, prefix); ++it) {
-        std::string name = it->first.substr(prefix.size());
-        if (!name.empty() && name.find('\\') == std::string::npos) names.push_back(name);
-    }
-    // NTFS returns names in the order of their upper-case forms.
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return ToUpper(a) < ToUpper(b); });
+    ForEachChild(entries, prefix, [&](auto it) {
+        names.push_back(it->first.substr(prefix.size()));
+        return false;
+    });
+    SortAsListed(names);
     return names;
 }
 
@@ -556,15 +624,15 @@ static std::set<std::string, CiLess> UnusualShortNames(const FileSystemState& s)
     std::set<std::string, CiLess> out;
     for (const auto& [dir, names] : ChildrenByDirectory(s.entries)) {
         const bool makes = s.shortNames && AsciiUpper(dir[0]) == AsciiUpper(s.systemDrive);
-        std::vector<std::string> taken;
+        TakenNames taken;
         for (const std::string& name : names)
-            if (IsShortNameText(name)) taken.push_back(name);
+            if (IsShortNameText(name)) taken.Add(name);
         for (const std::string& name : names) {
             const std::string path = Child(dir, name);
             const std::string& actual = s.entries.at(path).shortName;
-            std::string expected = makes && !IsShortNameText(name) ? MakeShortName(name, taken) : std::string();
+            std::string expected = makes && !IsShortNameText(name) ? MakeShortNameIf(name, taken) : std::string();
             if (actual != expected) out.insert(path);
-            if (!actual.empty()) taken.push_back(actual);
+            if (!actual.empty()) taken.Add(actual);
         }
     }
     return out;
@@ -643,12 +711,13 @@ void from_json(const nlohmann::json& j, FileSystemState& s) {
                 s.Remove(key);
                 continue;
             }
-            s.MakeDir(key);
+            // RenameAllShort below names every entry.
+            MakeDirNamed(s, key, false);
             if (v.is_object() && v.contains("attributes")) s.SetAttributes(key, v.at("attributes").get<uint32_t>());
         } else {
             uint32_t attributes = kAttrNormal;
             if (v.is_object() && v.contains("attributes")) attributes = v.at("attributes").get<uint32_t>();
-            s.PutFile(key, ContentFrom(v), attributes);
+            PutFileNamed(s, key, ContentFrom(v), attributes, false);
             if (v.is_object() && v.contains("inUse")) s.SetInUse(key, v.at("inUse").get<std::string>());
         }
         if (v.is_object() && v.contains("shortName")) shortNamed.emplace_back(key, v.at("shortName").get<std::string>());

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,19 +22,34 @@ std::string ToUpper(std::string s) {
 bool EqualsCi(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+        if (a[i] != b[i] && AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
 }
 
 bool StartsWithCi(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && EqualsCi(text.substr(0, prefix.size()), prefix);
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (text[i] != prefix[i] && AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
+    return true;
 }
 
 bool CiLess::operator()(const std::string& a, const std::string& b) const {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        char x = AsciiLower(a[i]), y = AsciiLower(b[i]);
-        if (x != y) return (unsigned char)x < (unsigned char)y;
+    // Every map of names compares through here, mostly full paths that share long
+    // beginnings: equal bytes are skipped before any letter is folded.
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.data());
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.data());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t wx, wy;
+        std::memcpy(&wx, x + i, 8);
+        std::memcpy(&wy, y + i, 8);
+        if (wx != wy) break;
+    }
+    for (; i < n; ++i) {
+        if (x[i] == y[i]) continue;
+        const unsigned char lx = (unsigned char)AsciiLower(char(x[i])), ly = (unsigned char)AsciiLower(char(y[i]));
+        if (lx != ly) return lx < ly;
     }
     return a.size() < b.size();
 }

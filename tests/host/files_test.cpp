@@ -310,6 +310,21 @@ TEST_F(SimFiles, BuildersKeepTheCaseOfCreation) {
     EXPECT_EQ((std::vector<std::string>{"A.dll", "b.dll", "Tools"}), fs->List("C:\\Program Files\\Vel"));
 }
 
+// Names that begin with a sibling's name sort around that sibling's own entries
+// ("a.txt" before "a\deep", "a]x" and "a_" after them): a folder lists its children,
+// all of them and no deeper entry, in the order of their upper-case forms, and a
+// short name finds its entry past a sibling's subtree.
+TEST_F(SimFiles, ListingStepsOverSubtreesOfNamesThatBeginAlike) {
+    const std::string dir = "C:\\t";
+    for (const char* path : {"a\\deep\\x.dll", "a\\deep\\more\\y.dll", "a b\\z.dll", "A]x\\w.dll"})
+        fs->PutFile(dir + "\\" + path, "");
+    for (const char* name : {"a.txt", "a_", "ab", "Long name of a file.txt"}) fs->PutFile(dir + "\\" + name, "");
+    EXPECT_EQ((std::vector<std::string>{"a", "a b", "a.txt", "ab", "A]x", "a_", "Long name of a file.txt"}),
+              fs->List(dir));
+    EXPECT_EQ((std::vector<std::string>{"deep"}), fs->List(dir + "\\A"));
+    EXPECT_EQ("C:\\t\\Long name of a file.txt", fs->FullPath("c:\\T\\longna~1.txt"));
+    EXPECT_EQ("C:\\t\\A]x\\w.dll", fs->FullPath("C:\\t\\a]X\\W.DLL"));
+}
 TEST_F(SimFiles, MachineFileRoundTrip) {
     fs->PutFile("C:\\Vel\\bin\\v.dll", std::string("MZ\x90\0\xff", 5), FILE_ATTRIBUTE_HIDDEN);
     fs->PutFile("C:\\Vel\\readme.txt", "text\r\n");
