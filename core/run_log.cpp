@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/json_text.h"
 #include "core/text.h"
 
 namespace {
@@ -24,48 +25,6 @@ std::string CmTraceText(const std::string& text) {
     return out;
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-// Bytes that are valid UTF-8 as they are, so that a name that did not convert still
-// gives valid JSON: other bytes become U+FFFD.
-std::string ValidUtf8(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && i + n <= text.size();
-        for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (ok) {
-            out.append(text, i, n);
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 const char* TypeName(LogType type) {
     switch (type) {
     case LogType::Warning: return "warning";
@@ -75,19 +34,6 @@ const char* TypeName(LogType type) {
 }
 
 }  // namespace
-
-std::string AnsiToUtf8(const std::string& text) {
-    if (text.empty() || GetACP() == CP_UTF8) return text;
-    int units = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    if (units <= 0) return text;
-    std::vector<WCHAR> wide(static_cast<size_t>(units));
-    if (MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), units) != units) return text;
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return text;
-    std::string out(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &out[0], bytes, nullptr, nullptr);
-    return out;
-}
 
 std::string SystemErrorText(DWORD error) {
     char text[512] = "";
@@ -127,11 +73,11 @@ std::string JsonLine(const LogRecord& r, const SYSTEMTIME& t) {
     std::snprintf(time, sizeof time, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned(t.wYear), unsigned(t.wMonth),
                   unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond),
                   unsigned(t.wMilliseconds));
-    std::string line = "{\"time\":" + JsonString(time) + ",\"type\":" + JsonString(TypeName(r.type)) +
-                       ",\"kind\":" + JsonString(ValidUtf8(r.kind)) + ",\"name\":" + JsonString(ValidUtf8(r.name)) +
-                       ",\"action\":" + JsonString(ValidUtf8(r.action)) +
-                       ",\"reason\":" + JsonString(ValidUtf8(r.reason)) + ",\"error\":" + std::to_string(r.error);
-    if (r.error) line += ",\"errorText\":" + JsonString(ValidUtf8(AnsiToUtf8(SystemErrorText(r.error))));
+    std::string line = "{\"time\":" + JsonQuoted(time) + ",\"type\":" + JsonQuoted(TypeName(r.type)) +
+                       ",\"kind\":" + JsonQuoted(r.kind) + ",\"name\":" + JsonQuoted(r.name) +
+                       ",\"action\":" + JsonQuoted(r.action) +
+                       ",\"reason\":" + JsonQuoted(r.reason) + ",\"error\":" + std::to_string(r.error);
+    if (r.error) line += ",\"errorText\":" + JsonQuoted(AnsiToUtf8(SystemErrorText(r.error)));
     if (r.exitCode >= 0) line += ",\"exitCode\":" + std::to_string(r.exitCode);
     return line + "}";
 }

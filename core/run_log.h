@@ -36,8 +36,6 @@ std::string JsonLine(const LogRecord& record, const SYSTEMTIME& utc);
 // The message text of a record: "kind name: action (reason), error N: text".
 std::string RecordText(const LogRecord& record);
 
-// Text of the ANSI code page as UTF-8; bytes that do not convert stay as they are.
-std::string AnsiToUtf8(const std::string& text);
 // The system's text for an error code, without its line end; "" when there is none.
 std::string SystemErrorText(DWORD error);
 

@@ -13,6 +13,7 @@
 #include "core/dirresolver.h"
 #include "core/globals.h"
 #include "core/handles.h"
+#include "core/json_text.h"
 #include "core/models.h"
 #include "core/text.h"
 #include "platform/win.h"
@@ -862,34 +863,8 @@ CheckReport Checker::Run() {
     return m_report;
 }
 
-// JSON text of a string.
-std::string Json(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                out += hex;
-            } else if (c >= 0x80) {
-                // Scripts are in the ANSI code page; a report is UTF-8 only for ASCII, so
-                // other bytes are written as the Latin-1 character of the same number.
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                out += hex;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
-}
+// JSON text of a script's text (in the ANSI code page).
+std::string Json(const std::string& text) { return JsonQuoted(AnsiToUtf8(text)); }
 
 // The URI of a script's name: a relative reference for a relative name, a "file" URI
 // for an absolute one ("/x/y", "C:\\x"). Backslashes become slashes, and everything but
