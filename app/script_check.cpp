@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/unattended_run.h"
 #include "core/handles.h"
 #include "core/text.h"
 #include "platform/win.h"
@@ -16,21 +17,6 @@ const char kSwitch[] = "CHECK";
 std::string FileNameOf(const std::string& path) {
     size_t cut = path.find_last_of("\\/:");
     return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-// The path of /LOG:path: its values joined again at the commas that cut them, quotes
-// removed; empty without the switch.
-std::string LogPath(const CSwitchList& switches) {
-    std::string path;
-    for (const std::vector<std::string>& s : switches.Switches()) {
-        if (!EqualsNoCase(s[0].c_str(), "LOG")) continue;
-        path.clear();
-        for (size_t i = 1; i < s.size(); ++i) path += (i > 1 ? "," : "") + s[i];
-    }
-    std::string out;
-    for (char c : path)
-        if (c != '"') out += c;
-    return out;
 }
 
 bool WriteReport(const std::string& path, const std::string& text) {
@@ -64,7 +50,7 @@ int RunScriptCheck(const CSwitchList& switches) {
     if (input.scripts.empty()) return 2;
     // The report goes to /LOG:path, else beside the first script, which it then names
     // as seen from there.
-    std::string reportPath = LogPath(switches);
+    std::string reportPath = LogSwitchPath(switches);
     if (reportPath.empty()) {
         reportPath = input.scripts[0].path + ".check.txt";
         if (input.scripts.size() == 1) input.scripts[0].name = FileNameOf(input.scripts[0].path);

@@ -211,6 +211,19 @@ bool OpenLog(CRunLog& log, const std::string& path) {
 
 }  // namespace
 
+std::string LogSwitchPath(const CSwitchList& switches, bool* given) {
+    std::string path;
+    if (given) *given = false;
+    for (const std::vector<std::string>& s : switches.Switches()) {
+        if (!EqualsNoCase(s[0].c_str(), "LOG")) continue;
+        if (given) *given = true;
+        // Values are cut at commas; a path keeps them.
+        path.clear();
+        for (size_t i = 1; i < s.size(); ++i) path += (i > 1 ? "," : "") + s[i];
+    }
+    return WithoutQuotes(path);
+}
+
 bool IsUnattendedCommandLine(const CSwitchList& switches) {
     return switches.HasSwitch("S") || switches.HasSwitch("DETECT");
 }
@@ -222,18 +235,13 @@ UnattendedOptions ReadUnattendedOptions(const CSwitchList& switches, const std::
     options.forceRestart = switches.HasSwitch("FORCERESTART");
     options.logPath = defaultLog;
     // The log first: a refusal is written to the log that was asked for.
-    for (const std::vector<std::string>& s : switches.Switches()) {
-        if (!EqualsNoCase(s[0].c_str(), "LOG")) continue;
-        // Values are cut at commas; a path keeps them.
-        std::string path;
-        for (size_t i = 1; i < s.size(); ++i) path += (i > 1 ? "," : "") + s[i];
-        path = WithoutQuotes(path);
-        if (path.empty()) {
-            options.problem = "/LOG without a path";
-            return options;
-        }
-        options.logPath = path;
+    bool logGiven = false;
+    const std::string logPath = LogSwitchPath(switches, &logGiven);
+    if (logGiven && logPath.empty()) {
+        options.problem = "/LOG without a path";
+        return options;
     }
+    if (logGiven) options.logPath = logPath;
     for (const std::vector<std::string>& s : switches.Switches()) {
         const char* name = s[0].c_str();
         bool known = false;

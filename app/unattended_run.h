@@ -39,6 +39,10 @@ struct UnattendedOptions {
     std::string problem;
 };
 
+// The path /LOG names (the last one given): its values joined again at the commas that
+// cut them, quotes removed; empty without the switch (given then false).
+std::string LogSwitchPath(const CSwitchList& switches, bool* given = nullptr);
+
 // Whether the command line asks for a run without a user.
 bool IsUnattendedCommandLine(const CSwitchList& switches);
 // Reads and checks the switches of a run without a user: an unknown switch, a filter
